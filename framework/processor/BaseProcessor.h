@@ -1,0 +1,160 @@
+#pragma once
+
+#include "framework/processor/ParameterHelpers.h"
+#include "framework/processor/TempoDivisions.h"
+#include "framework/processor/Transport.h"
+#include "framework/processor/VaryEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace tessary
+{
+
+// One program: a name and ordered (parameter ID, plain value) pairs; unnamed parameters take
+// their defaults, and a later pair for the same ID wins.
+struct FactoryPreset
+{
+    juce::String name;
+    std::vector<std::pair<juce::String, float>> values;
+};
+
+// One entry of the user preset list.
+struct UserPreset
+{
+    juce::String name;
+    juce::String category;
+    juce::File file;
+};
+
+// The Randomise law for one parameter.
+void randomizeParameter (juce::RangedAudioParameter& parameter, float amount, juce::Random& generator);
+
+// The framework's processor: parameter tree, effective (Vary-modulated) values, Vary engine and
+// clock, programs, host state, user presets, undo history and Randomise. Products supply the
+// layout, presets, description, accent colour, prepareToPlay and processAudio.
+class BaseProcessor : public juce::AudioProcessor,
+                      public juce::ChangeBroadcaster,
+                      public juce::AudioProcessorParameter::Listener
+{
+public:
+    BaseProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                   const juce::String& description, int accentColour,
+                   std::vector<FactoryPreset> presets, double tailSeconds);
+    ~BaseProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return tailSeconds; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // juce::AudioProcessorParameter::Listener
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    // Hooks for products.
+    virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+    virtual void writeExtraState (juce::ValueTree& extra) { juce::ignoreUnused (extra); }
+    virtual void readExtraState (const juce::ValueTree& extra) { juce::ignoreUnused (extra); }
+    virtual void programLoaded (int index) { juce::ignoreUnused (index); }
+
+    // The value processing reads for a parameter: the effective value of a Vary-capable
+    // parameter, the raw value of any other, null for an unknown ID.
+    std::atomic<float>* getValuePointer (const char* parameterId);
+
+    double getHostBpm();
+    Transport getTransport();
+
+    void excludeFromRandom (std::initializer_list<const char*> ids);
+    bool isRandomizable (const juce::String& id) const;
+
+    // Programs and presets.
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& name);
+    juce::File getUserPresetFolder() const;
+    std::vector<UserPreset> getUserPresets() const;
+    bool loadUserPreset (const juce::File& file);
+
+    // Snapshots, undo and Randomise (message thread unless stated).
+    juce::ValueTree captureState(); // any thread
+    void applyState (const juce::ValueTree& tree);
+    void pushUndoSnapshot();
+    static bool statesEqual (const juce::ValueTree& a, const juce::ValueTree& b);
+    void performWithUndo (const std::function<void()>& change);
+    void undo();
+    void redo();
+    bool canUndo();
+    bool canRedo() const;
+    float getRandomAmount() const;
+    void setRandomAmount (float amount);
+    void randomize();
+    void randomizeSection (const juce::StringArray& ids);
+
+    const std::vector<juce::ValueTree>& getUndoHistory() const noexcept { return undoHistory; }
+    int getUndoIndex() const noexcept { return undoIndex; }
+
+    // Members in declaration order.
+    VaryEngine vary;
+
+private:
+    // Written by the audio thread, read by the parameter listener on any thread.
+    std::array<std::atomic<float>, VaryEngine::capacity> varyOffsets;
+    uint32_t varySeed = 0;
+    std::vector<std::atomic<float>*> rawValues;
+    std::vector<std::unique_ptr<std::atomic<float>>> effectiveValues;
+    double varySampleRate = 48000.0;
+    double varySampleCount = 0.0;
+    int64_t varyStep = -1;
+    float varyGlide = 1.0f;
+    std::array<float, VaryEngine::capacity> varyFrom {}, varyTo {};
+    double lastHostSampleRate = 0.0;
+
+public:
+    juce::AudioProcessorValueTreeState valueTreeState;
+    const juce::String description;
+    const int accentColour;
+    std::vector<FactoryPreset> programs;
+
+private:
+    std::atomic<int> currentProgram { 0 };
+    juce::String presetName { "Init" };
+    mutable std::mutex presetNameLock;
+    // Serialises copies and replacements of the live state tree with edits of its own properties.
+    mutable std::mutex stateLock;
+    double tailSeconds = 0.0;
+    std::set<juce::String> randomExclusions;
+    std::vector<juce::ValueTree> undoHistory;
+    int undoIndex = -1;
+    juce::Random random;
+
+    void resetVaryClock (double hostRate) noexcept;
+    void runVaryStep (int numSamples) noexcept;
+    void updateEffectiveValues() noexcept;
+    static uint32_t makeVarySeed() noexcept;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
+};
+
+} // namespace tessary

@@ -1,0 +1,716 @@
+// Programs, host state and user presets of BaseProcessor.
+
+#include "framework/processor/BaseProcessor.h"
+
+#include "framework/processor/Platform.h"
+#include "framework/processor/StateValues.h"
+
+#include <cstring>
+
+namespace tessary
+{
+
+namespace
+{
+const juce::Identifier paramsType ("PARAMS");
+const juce::Identifier extraType ("EXTRA");
+const juce::Identifier varyType ("VARY");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+const juce::Identifier presetProperty ("preset");
+const juce::Identifier presetNameProperty ("presetName");
+const juce::Identifier randomAmountProperty ("randomAmount");
+constexpr double defaultRandomAmount = (double) 0.3f;
+
+juce::RangedAudioParameter* asRanged (juce::AudioProcessorParameter* p)
+{
+    return dynamic_cast<juce::RangedAudioParameter*> (p);
+}
+
+// The first child (any type, document order) whose "id" equals the given ID.
+juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::String& id)
+{
+    for (const auto& child : tree)
+        if (child.hasProperty (idProperty) && child[idProperty].toString() == id)
+            return child;
+    return {};
+}
+
+void setWithGesture (juce::RangedAudioParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    parameter.endChangeGesture();
+}
+
+// A stored plain value as the parameter's normalised value: non-numbers read as 0, then the
+// value is clamped and snapped into the parameter's range.
+float normalisedFromStored (const juce::RangedAudioParameter& parameter, const juce::var& stored)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto plain = (float) juce::jlimit ((double) -std::numeric_limits<float>::max(),
+                                             (double) std::numeric_limits<float>::max(),
+                                             numberOf (stored, 0.0));
+    return range.convertTo0to1 (range.snapToLegalValue (plain));
+}
+
+//==============================================================================
+// Stored XML (host blobs and preset files) reaches JUCE's reader only after a scan that mirrors
+// how that reader walks the text. The reader and everything that later walks the element tree
+// recurse once per level of nesting, so a deeply nested document would overflow the stack of
+// whatever thread reads it; and a document type declaration lets entities pull in other files
+// or text that the reader then parses as further elements. This system never writes either, so
+// a document with a declaration, with nesting beyond maxElementDepth, or with text the scan
+// cannot follow exactly as the reader would (an unknown entity, '<' inside a tag or an attribute
+// value) is treated as text that does not parse.
+constexpr int maxElementDepth = 64;
+constexpr int64_t maxPresetFileBytes = 8 * 1024 * 1024;
+
+bool isXmlNameChar (uint8_t c) noexcept
+{
+    // Bytes of multi-byte UTF-8 characters count as name characters: that can only make the scan
+    // see more elements than the reader does, never fewer.
+    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+bool isXmlSpace (uint8_t c) noexcept
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+bool startsWith (const uint8_t* p, const char* prefix) noexcept
+{
+    for (; *prefix != 0; ++p, ++prefix)
+        if (*p != (uint8_t) *prefix)
+            return false;
+    return true;
+}
+
+bool startsWithIgnoringCase (const uint8_t* p, const char* prefix) noexcept
+{
+    for (; *prefix != 0; ++p, ++prefix)
+        if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) *p) != (juce::juce_wchar) *prefix)
+            return false;
+    return true;
+}
+
+// The end of the first occurrence of the marker at or after p, or null when there is none.
+const uint8_t* skipPast (const uint8_t* p, const char* marker) noexcept
+{
+    if (const auto* found = std::strstr (reinterpret_cast<const char*> (p), marker))
+        return reinterpret_cast<const uint8_t*> (found) + std::strlen (marker);
+    return nullptr;
+}
+
+// An entity at p (which points at '&'): the end of the entity, or null when it is not one of
+// the five named entities or a numeric reference to a valid character.
+const uint8_t* skipEntity (const uint8_t* p) noexcept
+{
+    ++p;
+    for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (startsWithIgnoringCase (p, named))
+            return p + std::strlen (named);
+
+    if (*p != '#')
+        return nullptr;
+    ++p;
+
+    const bool hex = (*p == 'x' || *p == 'X');
+    if (hex)
+        ++p;
+
+    uint64_t code = 0;
+    int digits = 0;
+    for (; *p != ';'; ++p, ++digits)
+    {
+        const int d = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *p)
+                          : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+        if (d < 0 || digits >= (hex ? 8 : 12))
+            return nullptr;
+        code = code * (hex ? 16u : 10u) + (uint64_t) d;
+    }
+
+    if (digits == 0 || code == 0 || code > 0x10ffff)
+        return nullptr;
+    return p + 1;
+}
+
+// True when the text may be given to JUCE's XML reader (see above).
+bool isReadableStateXml (const char* text) noexcept
+{
+    const auto* p = reinterpret_cast<const uint8_t*> (text);
+    int depth = 0;
+    bool rootOpened = false;
+
+    while (*p != 0)
+    {
+        if (rootOpened && depth == 0)
+            return true; // the reader stops after the root element
+
+        if (*p == '&')
+        {
+            p = skipEntity (p);
+            if (p == nullptr)
+                return false;
+            continue;
+        }
+
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))
+        {
+            p = skipPast (p + 4, "-->");
+            if (p == nullptr)
+                return true; // the reader stops at an unterminated comment
+            continue;
+        }
+
+        if (startsWith (p, "<![CDATA["))
+        {
+            p = skipPast (p + 9, "]]>");
+            if (p == nullptr)
+                return true;
+            continue;
+        }
+
+        if (p[1] == '!')
+            return false; // a document type or other declaration
+
+        if (p[1] == '?')
+        {
+            p = skipPast (p + 2, "?>");
+            if (p == nullptr)
+                return true;
+            continue;
+        }
+
+        if (p[1] == '/')
+        {
+            // Any closing tag ends the element being read.
+            depth = juce::jmax (0, depth - 1);
+            p = skipPast (p + 2, ">");
+            if (p == nullptr)
+                return true;
+            continue;
+        }
+
+        // An element.
+        ++p;
+        if (! isXmlNameChar (*p))
+            return false;
+        if (++depth > maxElementDepth)
+            return false;
+        rootOpened = true;
+
+        while (isXmlNameChar (*p))
+            ++p;
+
+        for (;;)
+        {
+            while (isXmlSpace (*p))
+                ++p;
+
+            if (*p == 0)
+                return true;
+
+            if (p[0] == '/' && p[1] == '>')
+            {
+                --depth;
+                p += 2;
+                break;
+            }
+
+            if (*p == '>')
+            {
+                ++p;
+                break;
+            }
+
+            if (! isXmlNameChar (*p))
+                return false;
+
+            while (isXmlNameChar (*p))
+                ++p;
+            while (isXmlSpace (*p))
+                ++p;
+            if (*p != '=')
+                return false;
+            ++p;
+            while (isXmlSpace (*p))
+                ++p;
+
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+
+            while (*p != quote)
+            {
+                if (*p == 0)
+                    return true; // the reader stops at an unterminated value
+                if (*p == '<')
+                    return false;
+                if (*p == '&')
+                {
+                    p = skipEntity (p);
+                    if (p == nullptr)
+                        return false;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+            ++p;
+        }
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
+{
+    if (! isReadableStateXml (text.toRawUTF8()))
+        return {};
+
+    // Parsed from text: the reader has no file to resolve external entities against.
+    return juce::parseXML (text);
+}
+
+// The blob as juce::AudioProcessor::getXmlFromBinary reads it: more than 8 bytes, the magic
+// "VC2!", a positive length word, then that many bytes of UTF-8 or as many as there are.
+std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return {};
+
+    const auto length = (int32_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    return parseStateXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, (int) length)));
+}
+
+// A preset file's document element; null when the file cannot be read, is larger than any
+// preset could be, or does not parse.
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    juce::MemoryBlock data;
+    if (in.readIntoMemoryBlock (data, (ssize_t) maxPresetFileBytes + 1) > (size_t) maxPresetFileBytes)
+        return {};
+
+    return parseStateXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+}
+} // namespace
+
+//==============================================================================
+int BaseProcessor::getNumPrograms()
+{
+    return (int) programs.size();
+}
+
+int BaseProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+const juce::String BaseProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= (int) programs.size())
+        return {};
+    return programs[(size_t) index].name;
+}
+
+void BaseProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= (int) programs.size())
+        return;
+
+    performWithUndo ([this, index]
+    {
+        const auto& program = programs[(size_t) index];
+        currentProgram.store (index);
+        setPresetName (program.name);
+
+        for (auto* p : getParameters())
+        {
+            auto* parameter = asRanged (p);
+            if (parameter == nullptr)
+                continue;
+
+            float v = parameter->getDefaultValue();
+            const auto id = parameter->getParameterID();
+            for (const auto& [presetId, plain] : program.values)
+                if (presetId == id)
+                    v = parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (plain));
+
+            setWithGesture (*parameter, v);
+        }
+
+        programLoaded (index);
+        vary.readState ({});
+    });
+
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+
+//==============================================================================
+void BaseProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    juce::ValueTree copy;
+    {
+        std::lock_guard<std::mutex> lock (stateLock);
+        copy = valueTreeState.copyState();
+    }
+
+    copy.setProperty (presetProperty, currentProgram.load(), nullptr);
+    copy.setProperty (presetNameProperty, getPresetName(), nullptr);
+
+    copy.removeChild (copy.getChildWithName (extraType), nullptr);
+    juce::ValueTree extra (extraType);
+    writeExtraState (extra);
+    copy.appendChild (extra, nullptr);
+    vary.writeState (copy);
+
+    if (auto xml = copy.createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = readStateBlob (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (paramsType.toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    // JUCE applies every child that names a parameter, whatever its type, and a later duplicate
+    // wins; so every such child's value is read as a number and brought into range before JUCE
+    // sees it. Parameters that no child names are reset below.
+    const auto& parameters = getParameters();
+    std::vector<bool> named ((size_t) parameters.size(), false);
+    for (auto child : tree)
+    {
+        if (! child.hasProperty (idProperty))
+            continue;
+        if (auto* parameter = valueTreeState.getParameter (child[idProperty].toString()))
+        {
+            const float normalised = normalisedFromStored (*parameter, child[valueProperty]);
+            child.setProperty (valueProperty, (double) parameter->convertFrom0to1 (normalised), nullptr);
+            named[(size_t) parameter->getParameterIndex()] = true;
+        }
+    }
+
+    // Read before the tree becomes the live state: once it is, the parameter tree's own timer
+    // (and any child bound to a parameter) may write to it from the message thread.
+    const int program = intOf (tree.getProperty (presetProperty, 0), 0);
+    const auto name = tree.getProperty (presetNameProperty, "Init").toString();
+    const auto extra = tree.getChildWithName (extraType).createCopy();
+    const auto varyState = tree.getChildWithName (varyType).createCopy();
+
+    {
+        std::lock_guard<std::mutex> lock (stateLock);
+        valueTreeState.replaceState (tree);
+    }
+
+    for (auto* p : parameters)
+        if (auto* parameter = asRanged (p))
+            if (! named[(size_t) parameter->getParameterIndex()] && parameter->getValue() != parameter->getDefaultValue())
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    currentProgram.store (program >= 0 && program < (int) programs.size() ? program : 0);
+    setPresetName (name);
+
+    {
+        std::lock_guard<std::mutex> lock (stateLock);
+        if (! valueTreeState.state.hasProperty (randomAmountProperty))
+            valueTreeState.state.setProperty (randomAmountProperty, defaultRandomAmount, nullptr);
+    }
+
+    readExtraState (extra);
+    vary.readState (varyState);
+
+    juce::WeakReference<BaseProcessor> weakThis (this);
+    juce::MessageManager::callAsync ([weakThis]
+    {
+        if (auto* processor = weakThis.get())
+        {
+            processor->undoHistory.clear();
+            processor->undoIndex = -1;
+            processor->pushUndoSnapshot();
+            processor->sendChangeMessage();
+        }
+    });
+}
+
+//==============================================================================
+juce::File BaseProcessor::getUserPresetFolder() const
+{
+    const auto documents = platform::userDocumentsFolder();
+    if (documents == juce::File())
+        return {};
+    return documents.getChildFile ("Pellory Sounds").getChildFile ("Presets").getChildFile ("Halvane");
+}
+
+std::vector<UserPreset> BaseProcessor::getUserPresets() const
+{
+    std::vector<UserPreset> presets;
+    const auto folder = getUserPresetFolder();
+    if (folder == juce::File() || ! folder.isDirectory())
+        return presets;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.vxpreset"))
+    {
+        const auto parent = file.getParentDirectory();
+        const bool inFolder = parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName());
+        presets.push_back ({ file.getFileNameWithoutExtension(),
+                             inFolder ? juce::String ("User") : parent.getFileName(), file });
+    }
+
+    // Categories in natural order, then names in natural order. The natural comparison ignores
+    // case, so exact comparisons break its ties and keep the ordering strict.
+    std::sort (presets.begin(), presets.end(), [] (const UserPreset& a, const UserPreset& b)
+    {
+        if (a.category != b.category)
+            if (const int c = a.category.compareNatural (b.category); c != 0)
+                return c < 0;
+        if (const int n = a.name.compareNatural (b.name); n != 0)
+            return n < 0;
+        if (a.category != b.category)
+            return a.category < b.category;
+        if (a.name != b.name)
+            return a.name < b.name;
+        return a.file.getFullPathName() < b.file.getFullPathName();
+    });
+    return presets;
+}
+
+bool BaseProcessor::loadUserPreset (const juce::File& file)
+{
+    const auto element = readPresetFile (file);
+    if (element == nullptr)
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (*element);
+    if (! tree.isValid())
+        return false;
+
+    const auto name = file.getFileNameWithoutExtension();
+    performWithUndo ([this, &tree, &name]
+    {
+        applyState (tree);
+        setPresetName (name);
+    });
+    return true;
+}
+
+//==============================================================================
+juce::ValueTree BaseProcessor::captureState()
+{
+    juce::ValueTree copy;
+    {
+        std::lock_guard<std::mutex> lock (stateLock);
+        copy = valueTreeState.copyState();
+    }
+
+    copy.removeProperty (randomAmountProperty, nullptr);
+    copy.removeProperty (presetNameProperty, nullptr);
+
+    copy.removeChild (copy.getChildWithName (extraType), nullptr);
+    juce::ValueTree extra (extraType);
+    writeExtraState (extra);
+    copy.appendChild (extra, nullptr);
+
+    vary.writeState (copy);
+    return copy;
+}
+
+void BaseProcessor::applyState (const juce::ValueTree& tree)
+{
+    for (auto* p : getParameters())
+    {
+        auto* parameter = asRanged (p);
+        if (parameter == nullptr)
+            continue;
+
+        const auto child = findParameterChild (tree, parameter->getParameterID());
+        if (child.isValid())
+            setWithGesture (*parameter, normalisedFromStored (*parameter, child[valueProperty]));
+        else if (parameter->getValue() != parameter->getDefaultValue())
+            setWithGesture (*parameter, parameter->getDefaultValue());
+    }
+
+    readExtraState (tree.getChildWithName (extraType));
+    vary.readState (tree.getChildWithName (varyType));
+}
+
+void BaseProcessor::pushUndoSnapshot()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    auto snapshot = captureState();
+    if (undoIndex >= 0 && statesEqual (undoHistory[(size_t) undoIndex], snapshot))
+        return;
+
+    undoHistory.resize ((size_t) (undoIndex + 1));
+    undoHistory.push_back (snapshot);
+    if (undoHistory.size() > 100)
+        undoHistory.erase (undoHistory.begin());
+    undoIndex = (int) undoHistory.size() - 1;
+}
+
+bool BaseProcessor::statesEqual (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const auto childrenEquivalent = [&] (const juce::Identifier& type)
+    {
+        const auto ca = a.getChildWithName (type);
+        const auto cb = b.getChildWithName (type);
+        if (! ca.isValid() && ! cb.isValid())
+            return true;
+        return ca.isEquivalentTo (cb);
+    };
+
+    if (! childrenEquivalent (extraType) || ! childrenEquivalent (varyType))
+        return false;
+
+    int matched = 0;
+    for (const auto& c : a)
+    {
+        if (! c.hasProperty (idProperty))
+            continue;
+
+        const auto other = findParameterChild (b, c[idProperty].toString());
+        if (! other.isValid())
+            return false;
+
+        const double va = numberOf (c[valueProperty], 0.0);
+        const double vb = numberOf (other[valueProperty], 0.0);
+        if (std::abs (va - vb) > juce::jmax (std::abs (va), 1.0) * 0.00001)
+            return false;
+        ++matched;
+    }
+
+    int withId = 0;
+    for (const auto& c : b)
+        if (c.hasProperty (idProperty))
+            ++withId;
+
+    return matched == withId;
+}
+
+void BaseProcessor::performWithUndo (const std::function<void()>& change)
+{
+    pushUndoSnapshot();
+    change();
+    pushUndoSnapshot();
+    sendChangeMessage();
+}
+
+void BaseProcessor::undo()
+{
+    pushUndoSnapshot();
+    if (undoIndex > 0)
+    {
+        --undoIndex;
+        applyState (undoHistory[(size_t) undoIndex]);
+    }
+    sendChangeMessage();
+}
+
+void BaseProcessor::redo()
+{
+    if (undoIndex >= 0 && undoIndex < (int) undoHistory.size() - 1)
+    {
+        ++undoIndex;
+        applyState (undoHistory[(size_t) undoIndex]);
+    }
+    sendChangeMessage();
+}
+
+bool BaseProcessor::canUndo()
+{
+    if (undoIndex > 0)
+        return true;
+    return undoIndex == 0 && ! statesEqual (captureState(), undoHistory[0]);
+}
+
+bool BaseProcessor::canRedo() const
+{
+    return undoIndex >= 0 && undoIndex < (int) undoHistory.size() - 1;
+}
+
+float BaseProcessor::getRandomAmount() const
+{
+    std::lock_guard<std::mutex> lock (stateLock);
+    const auto amount = numberOf (valueTreeState.state.getProperty (randomAmountProperty, defaultRandomAmount),
+                                  defaultRandomAmount);
+    return (float) juce::jlimit (0.0, 1.0, amount);
+}
+
+void BaseProcessor::setRandomAmount (float amount)
+{
+    std::lock_guard<std::mutex> lock (stateLock);
+    valueTreeState.state.setProperty (randomAmountProperty, (double) juce::jlimit (0.0f, 1.0f, amount), nullptr);
+}
+
+void randomizeParameter (juce::RangedAudioParameter& parameter, float amount, juce::Random& generator)
+{
+    const float f = generator.nextFloat();
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+    {
+        if (amount > f)
+            setWithGesture (parameter, choice->convertTo0to1 ((float) generator.nextInt (choice->choices.size())));
+        return;
+    }
+
+    if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+    {
+        if (f < amount * 0.5f)
+            setWithGesture (parameter, parameter.getValue() > 0.5f ? 0.0f : 1.0f);
+        return;
+    }
+
+    setWithGesture (parameter, juce::jlimit (0.0f, 1.0f, parameter.getValue() + (2.0f * f - 1.0f) * amount));
+}
+
+void BaseProcessor::randomize()
+{
+    const float amount = getRandomAmount();
+    performWithUndo ([this, amount]
+    {
+        for (auto* p : getParameters())
+            if (auto* parameter = asRanged (p))
+                if (isRandomizable (parameter->getParameterID()))
+                    randomizeParameter (*parameter, amount, random);
+    });
+}
+
+void BaseProcessor::randomizeSection (const juce::StringArray& ids)
+{
+    const float amount = getRandomAmount();
+    performWithUndo ([this, ids, amount]
+    {
+        for (auto* p : getParameters())
+            if (auto* parameter = asRanged (p))
+                if (ids.contains (parameter->getParameterID()) && isRandomizable (parameter->getParameterID()))
+                    randomizeParameter (*parameter, amount, random);
+    });
+}
+
+} // namespace tessary

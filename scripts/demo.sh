@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# A newcomer's first command: installs what is missing, builds the plug-in, installs it into
+# ~/.vst3 and renders a demo signal through it with the project's own VST3 test host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+scripts/build.sh
+
+BUILD_DIR="${VORL_BUILD_DIR:-build}"
+BUNDLE="Marrowfen Vorl.vst3"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/$BUNDLE"
+cp -r "$BUILD_DIR/VST3/$BUNDLE" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/$BUNDLE"
+
+mkdir -p out
+"$BUILD_DIR/tools/vorl-host" info "$HOME/.vst3/$BUNDLE" | head -n 12
+"$BUILD_DIR/tools/vorl-host" render "$HOME/.vst3/$BUNDLE" \
+    --signal sweep --seconds 8 --rate 48000 --block 512 \
+    --program 2 --bpm 120 --playing \
+    --output out/demo-slow-orbit.wav
+echo "Wrote out/demo-slow-orbit.wav"

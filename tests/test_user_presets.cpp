@@ -1,0 +1,314 @@
+// User preset files: the folder, the listing order, loading files as the save dialog writes
+// them and files that are not quite that, and files that do not parse.
+
+#include "framework/processor/BaseProcessor.h"
+#include "product/processor/HalvaneProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+
+void pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& p)
+{
+    std::vector<juce::RangedAudioParameter*> list;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            list.push_back (ranged);
+    return list;
+}
+
+float plainOf (tessary::BaseProcessor& p, const char* id)
+{
+    auto* parameter = p.valueTreeState.getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+juce::MemoryBlock saveState (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+struct HostListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            ++programChanges;
+    }
+    int programChanges = 0;
+};
+
+struct ChangeCounter : juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+
+// Points HOME at a fresh temporary folder for the test, so that the Documents folder (and the
+// preset folder below it) never is the real one.
+class UserPresetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* home = std::getenv ("HOME"))
+            oldHome = home;
+        sandbox = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("vorl-presets-home", {}, false);
+        ASSERT_TRUE (sandbox.createDirectory());
+        setenv ("HOME", sandbox.getFullPathName().toRawUTF8(), 1);
+
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        ASSERT_TRUE (documents.isAChildOf (sandbox)) << documents.getFullPathName();
+        folder = p.getUserPresetFolder();
+        ASSERT_TRUE (folder.isAChildOf (sandbox));
+    }
+
+    void TearDown() override
+    {
+        if (oldHome.isNotEmpty())
+            setenv ("HOME", oldHome.toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+        sandbox.deleteRecursively();
+        pump();
+    }
+
+    juce::File write (const juce::String& relativePath, const juce::String& text)
+    {
+        auto file = folder.getChildFile (relativePath);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    }
+
+    // A preset as the save dialog writes it: the snapshot's XML in JUCE's default text format.
+    juce::File save (const juce::String& relativePath)
+    {
+        auto file = folder.getChildFile (relativePath);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (p.captureState().createXml()->writeTo (file));
+        return file;
+    }
+
+    halvane::HalvaneProcessor p;
+    juce::File sandbox, folder;
+    juce::String oldHome;
+};
+
+} // namespace
+
+TEST_F (UserPresetsTest, FolderLiesUnderDocumentsAndIsNotCreated)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    EXPECT_EQ (folder, documents.getChildFile ("Pellory Sounds").getChildFile ("Presets").getChildFile ("Halvane"));
+    EXPECT_FALSE (folder.exists());
+    EXPECT_TRUE (p.getUserPresets().empty());
+}
+
+TEST_F (UserPresetsTest, ListingOrdersCategoriesThenNamesNaturally)
+{
+    write ("b10.vxpreset", "<PARAMS/>");
+    write ("b2.vxpreset", "<PARAMS/>");
+    write ("B3.vxpreset", "<PARAMS/>");
+    write ("Drums/a.vxpreset", "<PARAMS/>");
+    write ("Pads 10/x.vxpreset", "<PARAMS/>");
+    write ("Pads 9/y.vxpreset", "<PARAMS/>");
+    write ("Drums/Deep/z.vxpreset", "<PARAMS/>");
+    write ("notes.txt", "not a preset");
+    write ("Drums/readme.xml", "<PARAMS/>");
+
+    const auto presets = p.getUserPresets();
+    std::vector<std::pair<juce::String, juce::String>> listed;
+    for (const auto& preset : presets)
+    {
+        listed.emplace_back (preset.category, preset.name);
+        EXPECT_TRUE (preset.file.existsAsFile());
+        EXPECT_EQ (preset.file.getFileNameWithoutExtension(), preset.name);
+    }
+
+    const std::vector<std::pair<juce::String, juce::String>> expected {
+        { "Deep", "z" }, { "Drums", "a" }, { "Pads 9", "y" }, { "Pads 10", "x" },
+        { "User", "b2" }, { "User", "B3" }, { "User", "b10" },
+    };
+    EXPECT_EQ (listed, expected);
+}
+
+TEST_F (UserPresetsTest, LoadingAppliesValuesVaryAndNameAsOneStep)
+{
+    p.setCurrentProgram (5);
+    auto& loPos = *p.valueTreeState.getParameter ("loPos");
+    auto& hiVolShape = *p.valueTreeState.getParameter ("hiVolShape");
+    loPos.setValueNotifyingHost (0.2f);
+    hiVolShape.setValueNotifyingHost (hiVolShape.convertTo0to1 (6.0f));
+    p.vary.setRange (p.vary.indexOf ("xHigh"), 0.15f);
+    p.vary.setRate (9);
+    p.setRandomAmount (0.65f);
+    const auto file = save ("Keys/Glassy Pad.vxpreset");
+    const auto saved = plainOf (p, "loPos");
+
+    p.setCurrentProgram (1);
+    p.setRandomAmount (0.4f);
+    const auto entries = p.getUndoHistory().size();
+
+    HostListener host;
+    p.addListener (&host);
+    EXPECT_TRUE (p.loadUserPreset (file));
+    p.removeListener (&host);
+
+    EXPECT_FLOAT_EQ (plainOf (p, "loPos"), saved);
+    EXPECT_FLOAT_EQ (plainOf (p, "hiVolShape"), 6.0f);
+    EXPECT_EQ (p.vary.range (p.vary.indexOf ("xHigh")), 0.15f);
+    EXPECT_EQ (p.vary.getActiveCount(), 1);
+    EXPECT_EQ (p.vary.getRate(), 9);
+    EXPECT_EQ (p.getPresetName(), "Glassy Pad");
+    EXPECT_EQ (p.getCurrentProgram(), 1);
+    EXPECT_EQ (host.programChanges, 0);
+    EXPECT_FLOAT_EQ (p.getRandomAmount(), 0.4f) << "presets do not carry the Random amount";
+    EXPECT_EQ (p.getUndoHistory().size(), entries + 1);
+
+    p.undo();
+    EXPECT_EQ (p.vary.getActiveCount(), 0);
+    EXPECT_EQ (p.getPresetName(), "Glassy Pad") << "undo does not touch the name";
+}
+
+TEST_F (UserPresetsTest, OtherRootsAndMissingPartsLoadWhatMatches)
+{
+    p.vary.setRange (0, 0.3f);
+    p.vary.setRate (2);
+    for (auto* parameter : rangedParameters (p))
+        parameter->setValueNotifyingHost (parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+
+    const auto file = write ("Odd.vxpreset",
+                             "<?xml version=\"1.0\"?>\r\n<Whatever>\r\n"
+                             "  <PARAM id=\"mix\" value=\"25\"/>\r\n"
+                             "  <ANY id=\"loPos\" value=\"-40\"/>\r\n"
+                             "  <PARAM id=\"hiPos\" value=\"not a number\"/>\r\n"
+                             "  <PARAM id=\"output\" value=\"99\"/>\r\n"
+                             "  <PARAM id=\"unknown\" value=\"3\"/>\r\n"
+                             "</Whatever>\r\n");
+    EXPECT_TRUE (p.loadUserPreset (file));
+
+    for (auto* parameter : rangedParameters (p))
+    {
+        const auto id = parameter->getParameterID();
+        const float plain = parameter->convertFrom0to1 (parameter->getValue());
+        if (id == "mix")
+            EXPECT_FLOAT_EQ (plain, 25.0f);
+        else if (id == "loPos")
+            EXPECT_FLOAT_EQ (plain, -40.0f);
+        else if (id == "hiPos")
+            EXPECT_NEAR (plain, 0.0f, 1e-4f) << "a value that is not a number reads as 0";
+        else if (id == "output")
+            EXPECT_FLOAT_EQ (plain, 24.0f);
+        else
+            EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1e-6f) << id;
+    }
+    EXPECT_EQ (p.vary.getActiveCount(), 0) << "no VARY element clears Vary";
+    EXPECT_EQ (p.vary.getRate(), 13);
+    EXPECT_EQ (p.getPresetName(), "Odd");
+}
+
+// Files that must not load: false, and nothing changes, no undo entry and no change message.
+struct RejectedFile
+{
+    const char* name;
+    std::string bytes;
+};
+
+class UserPresetsRejected : public UserPresetsTest,
+                            public ::testing::WithParamInterface<RejectedFile> {};
+
+TEST_P (UserPresetsRejected, LeaveNoTrace)
+{
+    p.setCurrentProgram (3);
+    p.vary.setRange (2, 0.2f);
+    pump();
+    const auto before = saveState (p);
+    const auto entries = p.getUndoHistory().size();
+    const auto name = p.getPresetName();
+
+    const auto& bytes = GetParam().bytes;
+    auto file = folder.getChildFile ("Broken.vxpreset");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+    // A neighbour that a document type declaration could try to pull in.
+    folder.getChildFile ("values.dtd").replaceWithText ("<!ENTITY v \"40\">");
+
+    ChangeCounter changes (p);
+    EXPECT_FALSE (p.loadUserPreset (file));
+    pump();
+
+    EXPECT_EQ (saveState (p), before);
+    EXPECT_EQ (p.getUndoHistory().size(), entries);
+    EXPECT_EQ (p.getPresetName(), name);
+    EXPECT_EQ (changes.count, 0);
+}
+
+namespace
+{
+std::string nestedFile (int depth, bool closed)
+{
+    std::string text = "<PARAMS><PARAM id=\"mix\" value=\"40\"/>";
+    for (int i = 0; i < depth; ++i)
+        text += "<n>";
+    if (closed)
+        for (int i = 0; i < depth; ++i)
+            text += "</n>";
+    return text + (closed ? "</PARAMS>" : "");
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    UserPresetsFiles, UserPresetsRejected,
+    ::testing::Values (
+        RejectedFile { "Empty", "" },
+        RejectedFile { "NotXml", "this is not a preset" },
+        RejectedFile { "Truncated", "<?xml version=\"1.0\"?>\n<PARAMS><PARAM id=\"mix\" value=\"4" },
+        RejectedFile { "Binary", std::string ("\x00\xff\xfe<\x01PARAMS", 11) },
+        RejectedFile { "ExternalDocumentType",
+                       "<?xml version=\"1.0\"?>\n<!DOCTYPE PARAMS SYSTEM \"values.dtd\">\n"
+                       "<PARAMS><PARAM id=\"mix\" value=\"&v;\"/></PARAMS>" },
+        RejectedFile { "InternalEntity",
+                       "<!DOCTYPE PARAMS [<!ENTITY v \"40\">]><PARAMS><PARAM id=\"mix\" value=\"&v;\"/></PARAMS>" },
+        RejectedFile { "NestedTooDeep", nestedFile (200, true) },
+        RejectedFile { "NestedWithoutEnd", nestedFile (1000000, false) }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (UserPresetsTest, MissingFileOrFolderDoesNotLoad)
+{
+    const auto entries = p.getUndoHistory().size();
+    EXPECT_FALSE (p.loadUserPreset (folder.getChildFile ("absent.vxpreset")));
+    ASSERT_TRUE (folder.getChildFile ("Dir.vxpreset").createDirectory());
+    EXPECT_FALSE (p.loadUserPreset (folder.getChildFile ("Dir.vxpreset")));
+    EXPECT_FALSE (p.loadUserPreset (juce::File()));
+    EXPECT_EQ (p.getUndoHistory().size(), entries);
+}
+
+TEST_F (UserPresetsTest, ModeratelyNestedProductDataStillLoads)
+{
+    std::string text = "<PARAMS><PARAM id=\"mix\" value=\"40\"/><EXTRA>";
+    for (int i = 0; i < 40; ++i)
+        text += "<n a=\"&lt;/n&gt; /&gt;\">";
+    for (int i = 0; i < 40; ++i)
+        text += "</n>";
+    text += "</EXTRA></PARAMS>";
+    const auto file = write ("Deep.vxpreset", text);
+    EXPECT_TRUE (p.loadUserPreset (file));
+    EXPECT_FLOAT_EQ (plainOf (p, "mix"), 40.0f);
+}
