@@ -15,7 +15,9 @@ cp -r "$BUILD_DIR/VST3/$BUNDLE" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/$BUNDLE"
 
 mkdir -p out
-"$BUILD_DIR/tools/vorl-host" info "$HOME/.vst3/$BUNDLE" | head -n 12
+"$BUILD_DIR/tools/vorl-host" info "$HOME/.vst3/$BUNDLE" > out/demo-info.txt
+head -n 20 out/demo-info.txt
+echo "(full listing in out/demo-info.txt)"
 "$BUILD_DIR/tools/vorl-host" render "$HOME/.vst3/$BUNDLE" \
     --signal sweep --seconds 8 --rate 48000 --block 512 \
     --program 2 --bpm 120 --playing \

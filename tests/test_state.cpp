@@ -2,12 +2,14 @@
 // restore's continuation) and factory programs.
 
 #include "framework/processor/BaseProcessor.h"
+#include "framework/processor/StateValues.h"
 #include "product/processor/HalvaneProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -322,6 +324,8 @@ struct IgnoredBlob
     juce::MemoryBlock blob;
 };
 
+void PrintTo (const IgnoredBlob& c, std::ostream* os) { *os << c.name; }
+
 class HostStateIgnored : public ::testing::TestWithParam<IgnoredBlob> {};
 
 TEST_P (HostStateIgnored, ChangesNothing)
@@ -346,6 +350,8 @@ TEST_P (HostStateIgnored, ChangesNothing)
     EXPECT_EQ (changes.count, 0);
 }
 
+namespace
+{
 const juce::String mixOnly ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"40\"/></PARAMS>");
 
 juce::String nested (const juce::String& inner, int depth)
@@ -367,6 +373,7 @@ juce::String deeplyNested (int depth)
         out << "<n>";
     return out.toString();
 }
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P (
     HostStateBlobs, HostStateIgnored,
@@ -381,9 +388,21 @@ INSTANTIATE_TEST_SUITE_P (
         IgnoredBlob { "OtherRoot", blobOf ("<STATE><PARAM id=\"mix\" value=\"40\"/></STATE>") },
         IgnoredBlob { "DocumentType",
                       rawBlob ("VC2!", 200, "<!DOCTYPE PARAMS [<!ENTITY v \"40\">]><PARAMS><PARAM id=\"mix\" value=\"&v;\"/></PARAMS>") },
+        IgnoredBlob { "InstructionInsideElement",
+                      rawBlob ("VC2!", 200, "<PARAMS><PARAM id=\"mix\" value=\"40\"/><?pi x?>text</PARAMS>") },
         IgnoredBlob { "UnknownEntity", rawBlob ("VC2!", 200, "<PARAMS><PARAM id=\"mix\" value=\"40\"/>&<n><n>;</PARAMS>") },
         IgnoredBlob { "NestedTooDeep", rawBlob ("VC2!", 100000, nested ({}, 200)) },
-        IgnoredBlob { "NestedWithoutEnd", rawBlob ("VC2!", 1 << 30, deeplyNested (1000000)) }),
+        IgnoredBlob { "NestedWithoutEnd", rawBlob ("VC2!", 1 << 30, deeplyNested (1000000)) },
+        IgnoredBlob { "MalformedUtf8", [] {
+            // A five-byte sequence (no such UTF-8) before the root: JUCE's text functions would
+            // read past the end of the blob.
+            const char text[] = "<?xml version=\"1.0\"?>\xf8\x88\x80\x80\x80<PARAMS><PARAM id=\"mix\" value=\"40\"/></PARAMS>";
+            juce::MemoryBlock blob ("VC2!", 4);
+            const auto length = juce::ByteOrder::swapIfBigEndian ((uint32_t) sizeof (text) - 1);
+            blob.append (&length, 4);
+            blob.append (text, sizeof (text) - 1); // no terminating zero either
+            return blob;
+        }() }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // Blobs that are accepted although they are not exactly what this processor writes.
@@ -392,6 +411,8 @@ struct AcceptedBlob
     const char* name;
     juce::MemoryBlock blob;
 };
+
+void PrintTo (const AcceptedBlob& c, std::ostream* os) { *os << c.name; }
 
 class HostStateAccepted : public ::testing::TestWithParam<AcceptedBlob> {};
 
@@ -417,6 +438,7 @@ TEST (HostState, StoredValuesAreBroughtIntoRange)
     restore (p, blobOf ("<PARAMS>"
                         "<PARAM id=\"mix\" value=\"nan\"/>"
                         "<PARAM id=\"output\" value=\"1e39\"/>"
+                        "<PARAM id=\"midPos\" value=\"-1e3999999403953552\"/>"
                         "<PARAM id=\"xLow\" value=\"-inf\"/>"
                         "<PARAM id=\"loPos\" value=\"abc\"/>"
                         "<PARAM id=\"loPosShape\" value=\"77\"/>"
@@ -448,6 +470,74 @@ TEST (HostState, StoredValuesAreBroughtIntoRange)
     pump();
 }
 
+// Stored numbers are read as JUCE reads a text's leading number, except that exponents far
+// beyond the range of a double saturate instead of overflowing JUCE's exponent counter.
+TEST (HostState, StoredTextsReadAsTheirLeadingNumber)
+{
+    for (const char* text : { "0", "0.25", "-40", "+3", "  7.5", "\t-0.5e2", "1.5abc", "1.5.3", ".5", "5.",
+                              "1e", "1e+", "2E3", "-1e-3", "12,5", "abc", "", "-", "0x10", "1e39", "-1e39",
+                              "1e-400", "123456789012345678901234567890", "0.0001",
+                              "inf", "-INF", "Infinity", "3e308", "1.7976931348623157e308" })
+    {
+        const double ours = tessary::leadingNumber (text);
+        const double juces = juce::String (text).getDoubleValue();
+        if (std::isnan (juces))
+            EXPECT_TRUE (std::isnan (ours)) << text;
+        else
+            EXPECT_EQ (ours, juces) << text;
+    }
+
+    EXPECT_TRUE (std::isnan (tessary::leadingNumber ("nan")));
+    EXPECT_EQ (tessary::leadingNumber ("1e3999999403953552"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (tessary::leadingNumber ("-12e99999999999999999999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ (tessary::leadingNumber ("5e-99999999999999"), 0.0);
+    EXPECT_EQ (tessary::numberOf (juce::var ("1e3999999403953552"), 0.0), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (tessary::numberOf (juce::var ("nan"), 2.0), 2.0);
+    EXPECT_EQ (tessary::intOf (juce::var ("1e3999999403953552"), 0), std::numeric_limits<int>::max());
+}
+
+// A damaged blob whose other children name parameters, or that names one twice: the parameters
+// stay bound to their "PARAM" records, so later edits reach saves and snapshots.
+TEST (HostState, ChildrenOfOtherTypesDoNotCaptureParameters)
+{
+    halvane::HalvaneProcessor p;
+    auto& mix = *p.valueTreeState.getParameter ("mix");
+    auto& loWid = *p.valueTreeState.getParameter ("loWid");
+    loWid.setValueNotifyingHost (loWid.convertTo0to1 (60.0f));
+
+    restore (p, blobOf ("<PARAMS><PARAM id=\"mix\" value=\"40\"/><VARY id=\"mix\" value=\"45\" loPos=\"0.25\"/>"
+                        "<JUNK a=\"1\"/><PARAM id=\"nothing\" value=\"1\"/><PARAM value=\"3\"/><VARY hiPos=\"0.5\"/>"
+                        "<PARAM id=\"mix\" value=\"50\"/><EXTRA id=\"loWid\" value=\"150\"/></PARAMS>"));
+    EXPECT_FLOAT_EQ (mix.convertFrom0to1 (mix.getValue()), 50.0f) << "the last child that names it wins";
+    EXPECT_FLOAT_EQ (loWid.convertFrom0to1 (loWid.getValue()), 150.0f) << "whatever the child's type";
+    EXPECT_EQ (p.vary.range (p.vary.indexOf ("loPos")), 0.25f);
+    pump();
+
+    mix.setValueNotifyingHost (mix.convertTo0to1 (70.0f));
+    loWid.setValueNotifyingHost (loWid.convertTo0to1 (120.0f));
+
+    const auto blob = saveState (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    std::map<juce::String, std::vector<double>> saved;
+    for (const auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("id"))
+            saved[child->getStringAttribute ("id")].push_back (child->getDoubleAttribute ("value"));
+    ASSERT_EQ (saved["mix"].size(), 1u);
+    EXPECT_FLOAT_EQ ((float) saved["mix"][0], 70.0f);
+    ASSERT_EQ (saved["loWid"].size(), 1u);
+    EXPECT_FLOAT_EQ ((float) saved["loWid"][0], 120.0f);
+    EXPECT_EQ ((int) saved.size(), halvane::numParameters);
+    EXPECT_EQ (xml->getNumChildElements(), halvane::numParameters + 2) << "one record per parameter, EXTRA, VARY";
+    EXPECT_EQ (p.vary.getActiveCount(), 1) << "the first VARY element counts";
+
+    const auto snapshot = p.captureState();
+    int mixRecords = 0;
+    for (const auto& child : snapshot)
+        mixRecords += child["id"].toString() == "mix" ? 1 : 0;
+    EXPECT_EQ (mixRecords, 1);
+}
+
 TEST (HostState, ContinuationAfterTheProcessorIsGoneDoesNothing)
 {
     halvane::HalvaneProcessor source;
@@ -462,6 +552,8 @@ TEST (HostState, ContinuationAfterTheProcessorIsGoneDoesNothing)
 }
 
 //==============================================================================
+namespace
+{
 // A processor with programs of its own: one that names an ID twice, one with a value outside
 // the range, and a hook that reports when it runs.
 class ProgramProbe : public tessary::BaseProcessor
@@ -496,6 +588,7 @@ private:
         return l;
     }
 };
+} // namespace
 
 class ProgramsLoad : public ::testing::TestWithParam<int> {};
 

@@ -283,6 +283,8 @@ struct EqualCase
     bool equal;
 };
 
+void PrintTo (const EqualCase& c, std::ostream* os) { *os << c.name; }
+
 juce::ValueTree withVary (juce::ValueTree tree, const char* id, double range)
 {
     tree.getChildWithName ("VARY").setProperty (id, range, nullptr);
@@ -417,14 +419,16 @@ TEST (Randomise, RandomAmountIsClamped)
 // The law for each kind of parameter, checked against the draws of a generator with the same
 // seed: a float moves by (2f - 1) * amount, clipped; a switch flips when f < amount / 2; a choice
 // takes nextInt (n) when amount > f.
-struct LawCase
+struct RandomiseLawCase
 {
     const char* id;
     float start;
     float amount;
 };
 
-class RandomiseLaw : public ::testing::TestWithParam<LawCase> {};
+void PrintTo (const RandomiseLawCase& c, std::ostream* os) { *os << c.id << " from " << c.start << " by " << c.amount; }
+
+class RandomiseLaw : public ::testing::TestWithParam<RandomiseLawCase> {};
 
 TEST_P (RandomiseLaw, FollowsTheGeneratorsDraws)
 {
@@ -474,12 +478,12 @@ TEST_P (RandomiseLaw, FollowsTheGeneratorsDraws)
 
 INSTANTIATE_TEST_SUITE_P (
     RandomiseCases, RandomiseLaw,
-    ::testing::Values (LawCase { "loPos", 0.5f, 0.25f }, LawCase { "loPos", 0.0f, 1.0f },
-                       LawCase { "loPos", 1.0f, 0.5f }, LawCase { "loPos", 0.3f, 0.0f },
-                       LawCase { "hiWidRate", 0.9f, 0.3f }, LawCase { "midVolShape", 0.0f, 0.5f },
-                       LawCase { "midVolShape", 1.0f, 1.0f }, LawCase { "midVolShape", 0.5f, 0.0f },
-                       LawCase { "loPosSync", 0.0f, 0.6f }, LawCase { "loPosSync", 1.0f, 1.0f },
-                       LawCase { "loPosSync", 0.0f, 0.0f }));
+    ::testing::Values (RandomiseLawCase { "loPos", 0.5f, 0.25f }, RandomiseLawCase { "loPos", 0.0f, 1.0f },
+                       RandomiseLawCase { "loPos", 1.0f, 0.5f }, RandomiseLawCase { "loPos", 0.3f, 0.0f },
+                       RandomiseLawCase { "hiWidRate", 0.9f, 0.3f }, RandomiseLawCase { "midVolShape", 0.0f, 0.5f },
+                       RandomiseLawCase { "midVolShape", 1.0f, 1.0f }, RandomiseLawCase { "midVolShape", 0.5f, 0.0f },
+                       RandomiseLawCase { "loPosSync", 0.0f, 0.6f }, RandomiseLawCase { "loPosSync", 1.0f, 1.0f },
+                       RandomiseLawCase { "loPosSync", 0.0f, 0.0f }));
 
 TEST (Randomise, SeededGeneratorIsReproducible)
 {

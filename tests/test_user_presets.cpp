@@ -230,6 +230,8 @@ struct RejectedFile
     std::string bytes;
 };
 
+void PrintTo (const RejectedFile& c, std::ostream* os) { *os << c.name; }
+
 class UserPresetsRejected : public UserPresetsTest,
                             public ::testing::WithParamInterface<RejectedFile> {};
 
@@ -286,6 +288,8 @@ INSTANTIATE_TEST_SUITE_P (
                        "<PARAMS><PARAM id=\"mix\" value=\"&v;\"/></PARAMS>" },
         RejectedFile { "InternalEntity",
                        "<!DOCTYPE PARAMS [<!ENTITY v \"40\">]><PARAMS><PARAM id=\"mix\" value=\"&v;\"/></PARAMS>" },
+        RejectedFile { "InstructionInsideElement",
+                       "<?xml version=\"1.0\"?>\r\n<PARAMS>\r\n  <?pi x?>\r\n  <PARAM id=\"mix\" value=\"40\"/>\r\n</PARAMS>\r\n" },
         RejectedFile { "NestedTooDeep", nestedFile (200, true) },
         RejectedFile { "NestedWithoutEnd", nestedFile (1000000, false) }),
     [] (const auto& info) { return std::string (info.param.name); });
@@ -298,6 +302,20 @@ TEST_F (UserPresetsTest, MissingFileOrFolderDoesNotLoad)
     EXPECT_FALSE (p.loadUserPreset (folder.getChildFile ("Dir.vxpreset")));
     EXPECT_FALSE (p.loadUserPreset (juce::File()));
     EXPECT_EQ (p.getUndoHistory().size(), entries);
+}
+
+TEST_F (UserPresetsTest, FileLargerThanAnyPresetIsNotRead)
+{
+    juce::MemoryOutputStream text;
+    text << "<PARAMS><PARAM id=\"mix\" value=\"40\"/><!--";
+    const juce::String filler ("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    while (text.getDataSize() < 9 * 1024 * 1024)
+        text << filler;
+    text << "--></PARAMS>";
+    const auto file = write ("Huge.vxpreset", text.toString());
+
+    EXPECT_FALSE (p.loadUserPreset (file));
+    EXPECT_FLOAT_EQ (plainOf (p, "mix"), 100.0f);
 }
 
 TEST_F (UserPresetsTest, ModeratelyNestedProductDataStillLoads)

@@ -122,13 +122,13 @@ TEST (VaryClock, NoActiveRangeLeavesValuesRawAndSkipsTransport)
 // Host stopped at 120 bpm, rate "1/1" (4 quarter notes = 2 s): a new step every two seconds of
 // samples, whatever the host rate (a rate of 0 counts with 48000). With 480-sample blocks at
 // 48000 the glide is 1/3 after the block that begins a step, 2/3 after the next, then arrived.
-struct SteppingCase
+struct VarySteppingCase
 {
     double hostRate;
     int blocksPerStep;
 };
 
-class VaryStepping : public ::testing::TestWithParam<SteppingCase> {};
+class VaryStepping : public ::testing::TestWithParam<VarySteppingCase> {};
 
 TEST_P (VaryStepping, StoppedHostStepsEveryTwoSecondsAndGlidesIn30ms)
 {
@@ -177,8 +177,8 @@ TEST_P (VaryStepping, StoppedHostStepsEveryTwoSecondsAndGlidesIn30ms)
 }
 
 INSTANTIATE_TEST_SUITE_P (VaryHostRates, VaryStepping,
-                          ::testing::Values (SteppingCase { 48000.0, 200 }, SteppingCase { 96000.0, 400 },
-                                             SteppingCase { 0.0, 200 }));
+                          ::testing::Values (VarySteppingCase { 48000.0, 200 }, VarySteppingCase { 96000.0, 400 },
+                                             VarySteppingCase { 0.0, 200 }));
 
 TEST (VaryClock, PlayingHostFollowsSongPosition)
 {
@@ -292,14 +292,16 @@ TEST (VaryClock, OneChannelBlockDoesNotAdvanceTheClock)
 }
 
 //==============================================================================
-struct LawCase
+struct VaryLawCase
 {
     const char* name;
     int slot;
     float plain, range, offset, expected;
 };
 
-class VaryLaw : public ::testing::TestWithParam<LawCase> {};
+void PrintTo (const VaryLawCase& c, std::ostream* os) { *os << c.name; }
+
+class VaryLaw : public ::testing::TestWithParam<VaryLawCase> {};
 
 TEST_P (VaryLaw, MovesWithinRangeAndClampsAtTheEnds)
 {
@@ -311,20 +313,20 @@ TEST_P (VaryLaw, MovesWithinRangeAndClampsAtTheEnds)
 
 INSTANTIATE_TEST_SUITE_P (
     VaryCases, VaryLaw,
-    ::testing::Values (LawCase { "TopStaysAtMaximum", slotF, 100.0f, 0.5f, 1.0f, 100.0f },
-                       LawCase { "BottomStaysAtMinimum", slotF, 0.0f, 0.5f, -1.0f, 0.0f },
-                       LawCase { "HalfRangeUp", slotF, 50.0f, 0.5f, 1.0f, 100.0f },
-                       LawCase { "HalfRangeDown", slotF, 50.0f, 0.5f, -1.0f, 0.0f },
-                       LawCase { "ClippedAboveTop", slotF, 80.0f, 0.5f, 1.0f, 100.0f },
-                       LawCase { "PartialOffset", slotF, 50.0f, 0.25f, 0.5f, 62.5f },
-                       LawCase { "NoRange", slotF, 40.0f, 0.0f, 1.0f, 40.0f },
-                       LawCase { "ZeroOffset", slotF, 40.0f, 0.5f, 0.0f, 40.0f },
-                       LawCase { "BipolarRange", slotG, 0.0f, 0.5f, -0.5f, -0.5f },
-                       LawCase { "IntRoundsUp", slotI, 5.0f, 0.5f, 0.11f, 6.0f },
-                       LawCase { "IntRoundsDown", slotI, 5.0f, 0.5f, -0.11f, 4.0f },
-                       LawCase { "BoolSlotIgnored", slotB, 1.0f, 0.5f, -1.0f, 1.0f },
-                       LawCase { "ChoiceSlotIgnored", slotC, 2.0f, 0.5f, -1.0f, 2.0f },
-                       LawCase { "IndexBeyondSlots", 200, 3.0f, 0.5f, 1.0f, 3.0f }),
+    ::testing::Values (VaryLawCase { "TopStaysAtMaximum", slotF, 100.0f, 0.5f, 1.0f, 100.0f },
+                       VaryLawCase { "BottomStaysAtMinimum", slotF, 0.0f, 0.5f, -1.0f, 0.0f },
+                       VaryLawCase { "HalfRangeUp", slotF, 50.0f, 0.5f, 1.0f, 100.0f },
+                       VaryLawCase { "HalfRangeDown", slotF, 50.0f, 0.5f, -1.0f, 0.0f },
+                       VaryLawCase { "ClippedAboveTop", slotF, 80.0f, 0.5f, 1.0f, 100.0f },
+                       VaryLawCase { "PartialOffset", slotF, 50.0f, 0.25f, 0.5f, 62.5f },
+                       VaryLawCase { "NoRange", slotF, 40.0f, 0.0f, 1.0f, 40.0f },
+                       VaryLawCase { "ZeroOffset", slotF, 40.0f, 0.5f, 0.0f, 40.0f },
+                       VaryLawCase { "BipolarRange", slotG, 0.0f, 0.5f, -0.5f, -0.5f },
+                       VaryLawCase { "IntRoundsUp", slotI, 5.0f, 0.5f, 0.11f, 6.0f },
+                       VaryLawCase { "IntRoundsDown", slotI, 5.0f, 0.5f, -0.11f, 4.0f },
+                       VaryLawCase { "BoolSlotIgnored", slotB, 1.0f, 0.5f, -1.0f, 1.0f },
+                       VaryLawCase { "ChoiceSlotIgnored", slotC, 2.0f, 0.5f, -1.0f, 2.0f },
+                       VaryLawCase { "IndexBeyondSlots", 200, 3.0f, 0.5f, 1.0f, 3.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (VaryLaw, IntegerParameterEffectiveValueIsAlwaysWhole)
@@ -450,7 +452,7 @@ TEST (VaryState, WritesRangesInParameterOrderAndRateLast)
     EXPECT_EQ (q.vary.getActiveCount(), 2);
 }
 
-struct ReadCase
+struct VaryReadCase
 {
     const char* name;
     std::vector<std::pair<const char*, juce::var>> properties;
@@ -458,7 +460,9 @@ struct ReadCase
     int rate, active;
 };
 
-class VaryRead : public ::testing::TestWithParam<ReadCase> {};
+void PrintTo (const VaryReadCase& c, std::ostream* os) { *os << c.name; }
+
+class VaryRead : public ::testing::TestWithParam<VaryReadCase> {};
 
 TEST_P (VaryRead, ClampsAndIgnoresWhatNoSlotCarries)
 {
@@ -481,19 +485,21 @@ TEST_P (VaryRead, ClampsAndIgnoresWhatNoSlotCarries)
 
 INSTANTIATE_TEST_SUITE_P (
     VaryCases, VaryRead,
-    ::testing::Values (ReadCase { "Empty", {}, 0.0f, 13, 0 },
-                       ReadCase { "NegativeRate", { { "vx_rate", -3 } }, 0.0f, 0, 0 },
-                       ReadCase { "RateTooHigh", { { "vx_rate", 40 } }, 0.0f, 16, 0 },
-                       ReadCase { "RateAsText", { { "vx_rate", "7" } }, 0.0f, 7, 0 },
-                       ReadCase { "FractionalRate", { { "vx_rate", 12.9 } }, 0.0f, 12, 0 },
-                       ReadCase { "HugeRate", { { "vx_rate", 1.0e300 } }, 0.0f, 16, 0 },
-                       ReadCase { "RangeTooLarge", { { "f", 2.0 } }, 0.5f, 13, 1 },
-                       ReadCase { "RangeNegative", { { "f", -1.0 } }, 0.0f, 13, 0 },
-                       ReadCase { "RangeAsText", { { "f", "0.2" } }, 0.2f, 13, 1 },
-                       ReadCase { "RangeNotANumber", { { "f", "abc" } }, 0.0f, 13, 0 },
-                       ReadCase { "RangeNaNText", { { "f", "nan" } }, 0.0f, 13, 0 },
-                       ReadCase { "BoolIdIgnored", { { "b", 0.3 } }, 0.0f, 13, 0 },
-                       ReadCase { "UnknownIdIgnored", { { "nothing", 0.3 }, { "F", 0.3 } }, 0.0f, 13, 0 }),
+    ::testing::Values (VaryReadCase { "Empty", {}, 0.0f, 13, 0 },
+                       VaryReadCase { "NegativeRate", { { "vx_rate", -3 } }, 0.0f, 0, 0 },
+                       VaryReadCase { "RateTooHigh", { { "vx_rate", 40 } }, 0.0f, 16, 0 },
+                       VaryReadCase { "RateAsText", { { "vx_rate", "7" } }, 0.0f, 7, 0 },
+                       VaryReadCase { "FractionalRate", { { "vx_rate", 12.9 } }, 0.0f, 12, 0 },
+                       VaryReadCase { "HugeRate", { { "vx_rate", 1.0e300 } }, 0.0f, 16, 0 },
+                       VaryReadCase { "RangeTooLarge", { { "f", 2.0 } }, 0.5f, 13, 1 },
+                       VaryReadCase { "RangeNegative", { { "f", -1.0 } }, 0.0f, 13, 0 },
+                       VaryReadCase { "RangeAsText", { { "f", "0.2" } }, 0.2f, 13, 1 },
+                       VaryReadCase { "RangeNotANumber", { { "f", "abc" } }, 0.0f, 13, 0 },
+                       VaryReadCase { "RangeNaNText", { { "f", "nan" } }, 0.0f, 13, 0 },
+                       VaryReadCase { "RangeHugeExponent", { { "f", "1e3999999403953552" } }, 0.5f, 13, 1 },
+                       VaryReadCase { "RateHugeExponent", { { "vx_rate", "-1e3999999403953552" } }, 0.0f, 0, 0 },
+                       VaryReadCase { "BoolIdIgnored", { { "b", 0.3 } }, 0.0f, 13, 0 },
+                       VaryReadCase { "UnknownIdIgnored", { { "nothing", 0.3 }, { "F", 0.3 } }, 0.0f, 13, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (VaryState, InvalidTreeClearsEverything)

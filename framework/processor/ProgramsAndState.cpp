@@ -5,7 +5,9 @@
 #include "framework/processor/Platform.h"
 #include "framework/processor/StateValues.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace tessary
 {
@@ -13,6 +15,7 @@ namespace tessary
 namespace
 {
 const juce::Identifier paramsType ("PARAMS");
+const juce::Identifier paramType ("PARAM");
 const juce::Identifier extraType ("EXTRA");
 const juce::Identifier varyType ("VARY");
 const juce::Identifier idProperty ("id");
@@ -62,7 +65,7 @@ float normalisedFromStored (const juce::RangedAudioParameter& parameter, const j
 // or text that the reader then parses as further elements. This system never writes either, so
 // a document with a declaration, with nesting beyond maxElementDepth, or with text the scan
 // cannot follow exactly as the reader would (an unknown entity, '<' inside a tag or an attribute
-// value) is treated as text that does not parse.
+// value, a processing instruction inside an element) is treated as text that does not parse.
 constexpr int maxElementDepth = 64;
 constexpr int64_t maxPresetFileBytes = 8 * 1024 * 1024;
 
@@ -183,6 +186,10 @@ bool isReadableStateXml (const char* text) noexcept
 
         if (p[1] == '?')
         {
+            // Inside an element, JUCE's reader loops for ever on a processing instruction that
+            // text follows (it skips the instruction, then steps back before it to read the text).
+            if (depth > 0)
+                return false;
             p = skipPast (p + 2, "?>");
             if (p == nullptr)
                 return true;
@@ -293,11 +300,18 @@ std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInByt
     if (length <= 0)
         return {};
 
-    return parseStateXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, (int) length)));
+    // JUCE's text functions assume well-formed UTF-8: a malformed sequence makes them read past
+    // the end of the blob and of the text made from it.
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int numBytes = juce::jmin (sizeInBytes - 8, (int) length);
+    if (! juce::CharPointer_UTF8::isValidString (text, numBytes))
+        return {};
+
+    return parseStateXml (juce::String::fromUTF8 (text, numBytes));
 }
 
 // A preset file's document element; null when the file cannot be read, is larger than any
-// preset could be, or does not parse.
+// preset could be, or does not parse. (JUCE reads text that is not valid UTF-8 as Windows-1252.)
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
 {
     if (! file.existsAsFile())
@@ -398,33 +412,89 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
-    // JUCE applies every child that names a parameter, whatever its type, and a later duplicate
-    // wins; so every such child's value is read as a number and brought into range before JUCE
-    // sees it. Parameters that no child names are reset below.
+    // JUCE applies to each parameter the value of the last child that names it, whatever the
+    // child's type, binds the parameter to that child and from then on writes the parameter's
+    // value into it alone. So that every parameter stays bound to a "PARAM" child (the one that
+    // saves and snapshots read), the live tree gets exactly one "PARAM" child per named parameter,
+    // holding the value JUCE would apply, read as a number and brought into the parameter's
+    // range. Of the other children only the first "EXTRA" and "VARY" are kept (nothing reads any
+    // other, and every snapshot would copy and compare them); they join the tree once it is live,
+    // where JUCE binds only "PARAM" children. Parameters that no child names are reset below.
     const auto& parameters = getParameters();
+    std::vector<juce::var> storedValues ((size_t) parameters.size());
+    std::vector<int> lastRecord ((size_t) parameters.size(), -1);
     std::vector<bool> named ((size_t) parameters.size(), false);
-    for (auto child : tree)
+
+    std::vector<juce::ValueTree> children;
+    children.reserve ((size_t) tree.getNumChildren());
+    for (const auto& child : tree)
+        children.push_back (child);
+    tree.removeAllChildren (nullptr);
+
+    juce::ValueTree extra, varyState;
+    for (size_t i = 0; i < children.size(); ++i)
     {
-        if (! child.hasProperty (idProperty))
+        const auto& child = children[i];
+        if (! extra.isValid() && child.hasType (extraType))
+            extra = child;
+        if (! varyState.isValid() && child.hasType (varyType))
+            varyState = child;
+
+        auto* parameter = child.hasProperty (idProperty) ? valueTreeState.getParameter (child[idProperty].toString())
+                                                         : nullptr;
+        if (parameter == nullptr)
             continue;
-        if (auto* parameter = valueTreeState.getParameter (child[idProperty].toString()))
-        {
-            const float normalised = normalisedFromStored (*parameter, child[valueProperty]);
-            child.setProperty (valueProperty, (double) parameter->convertFrom0to1 (normalised), nullptr);
-            named[(size_t) parameter->getParameterIndex()] = true;
-        }
+
+        const auto index = (size_t) parameter->getParameterIndex();
+        storedValues[index] = child[valueProperty];
+        named[index] = true;
+        if (child.hasType (paramType))
+            lastRecord[index] = (int) i;
     }
 
-    // Read before the tree becomes the live state: once it is, the parameter tree's own timer
-    // (and any child bound to a parameter) may write to it from the message thread.
+    const auto storedAsPlain = [&] (const juce::RangedAudioParameter& parameter)
+    {
+        const auto index = (size_t) parameter.getParameterIndex();
+        return (double) parameter.convertFrom0to1 (normalisedFromStored (parameter, storedValues[index]));
+    };
+
+    // The kept records in document order, then records for parameters that only other children
+    // named.
+    std::vector<std::pair<int, juce::RangedAudioParameter*>> records;
+    for (auto* p : parameters)
+        if (auto* parameter = asRanged (p))
+            if (named[(size_t) parameter->getParameterIndex()])
+                records.emplace_back (lastRecord[(size_t) parameter->getParameterIndex()], parameter);
+    std::stable_sort (records.begin(), records.end(), [] (const auto& a, const auto& b)
+    {
+        return (a.first < 0 ? std::numeric_limits<int>::max() : a.first) < (b.first < 0 ? std::numeric_limits<int>::max() : b.first);
+    });
+
+    for (const auto& [position, parameter] : records)
+    {
+        auto record = position >= 0 ? children[(size_t) position]
+                                    : juce::ValueTree (paramType).setProperty (idProperty, parameter->getParameterID(), nullptr);
+        record.setProperty (valueProperty, storedAsPlain (*parameter), nullptr);
+        tree.appendChild (record, nullptr);
+    }
+
+    std::vector<juce::ValueTree> otherChildren;
+    if (extra.isValid())
+        otherChildren.push_back (extra);
+    if (varyState.isValid())
+        otherChildren.push_back (varyState);
+
+    // Read before the tree becomes the live state, which the message thread also touches.
     const int program = intOf (tree.getProperty (presetProperty, 0), 0);
     const auto name = tree.getProperty (presetNameProperty, "Init").toString();
-    const auto extra = tree.getChildWithName (extraType).createCopy();
-    const auto varyState = tree.getChildWithName (varyType).createCopy();
+    const auto extraCopy = extra.createCopy();
+    const auto varyCopy = varyState.createCopy();
 
     {
         std::lock_guard<std::mutex> lock (stateLock);
         valueTreeState.replaceState (tree);
+        for (auto& child : otherChildren)
+            valueTreeState.state.appendChild (child, nullptr);
     }
 
     for (auto* p : parameters)
@@ -441,8 +511,8 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
             valueTreeState.state.setProperty (randomAmountProperty, defaultRandomAmount, nullptr);
     }
 
-    readExtraState (extra);
-    vary.readState (varyState);
+    readExtraState (extraCopy);
+    vary.readState (varyCopy);
 
     juce::WeakReference<BaseProcessor> weakThis (this);
     juce::MessageManager::callAsync ([weakThis]

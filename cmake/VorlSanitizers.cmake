@@ -1,0 +1,36 @@
+# Sanitizer builds, each configured in a build folder of its own with clang:
+#
+#   -DVORL_FUZZ=ON   libFuzzer targets for the host state and user preset files (tests/fuzz),
+#                    with the address and undefined-behaviour sanitizers; scripts/fuzz.sh.
+#   -DVORL_TSAN=ON   the threading stress test under ThreadSanitizer (tests/stress);
+#                    scripts/tsan.sh.
+#
+# The core library (the product's code and the JUCE modules compiled into it) gets the same
+# instrumentation as the executables that link it. Configure with tests and benchmarks off:
+#   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+#       -DVORL_FUZZ=ON -DVORL_BUILD_TESTS=OFF -DVORL_BUILD_BENCH=OFF
+
+if(VORL_FUZZ AND VORL_TSAN)
+    message(FATAL_ERROR "VORL_FUZZ and VORL_TSAN need build folders of their own")
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The sanitizer builds need clang (CC=clang-14 CXX=clang++-14)")
+endif()
+
+set(VORL_SANITIZER_COMMON_FLAGS -g -fno-omit-frame-pointer)
+
+if(VORL_FUZZ)
+    set(VORL_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+    target_compile_options(vorl_core PRIVATE ${VORL_SANITIZER_COMMON_FLAGS} ${VORL_FUZZ_SANITIZERS}
+                                             -fsanitize=fuzzer-no-link)
+    target_link_options(vorl_core INTERFACE -fsanitize=address,undefined)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/tests/fuzz ${CMAKE_BINARY_DIR}/fuzz)
+endif()
+
+if(VORL_TSAN)
+    set(VORL_TSAN_FLAGS -fsanitize=thread)
+    target_compile_options(vorl_core PRIVATE ${VORL_SANITIZER_COMMON_FLAGS} ${VORL_TSAN_FLAGS})
+    target_link_options(vorl_core INTERFACE ${VORL_TSAN_FLAGS})
+    add_subdirectory(${CMAKE_SOURCE_DIR}/tests/stress ${CMAKE_BINARY_DIR}/stress)
+endif()

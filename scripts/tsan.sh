@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the threading stress test in build-tsan/ (clang-14 with ThreadSanitizer; see
+# cmake/VorlSanitizers.cmake) and runs it for a bounded time: the audio thread processes blocks
+# while the message thread loads programs and presets, undoes, redoes, randomises and sets Vary,
+# and a host thread saves and restores the state. Fails on any data race, lock-order inversion or
+# failed check.
+#
+#   STRESS_SECONDS   seconds to run (default 30)
+#   VORL_JOBS        build jobs (default: all cores)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR="${VORL_TSAN_BUILD_DIR:-build-tsan}"
+STRESS_SECONDS="${STRESS_SECONDS:-30}"
+JOBS="${VORL_JOBS:-$(nproc)}"
+
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVORL_TSAN=ON -DVORL_BUILD_TESTS=OFF -DVORL_BUILD_BENCH=OFF > "$BUILD_DIR.configure.log" 2>&1 \
+    || { cat "$BUILD_DIR.configure.log"; exit 1; }
+cmake --build "$BUILD_DIR" --target vorl_stress -j "$JOBS"
+
+# Races inside JUCE that are known to be benign would be listed in tests/stress/tsan.supp (none
+# are needed today); never suppress this project's own code.
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+[ -f tests/stress/tsan.supp ] && TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/stress/tsan.supp"
+export TSAN_OPTIONS
+
+"$BUILD_DIR/stress/vorl_stress" "$STRESS_SECONDS"
+echo "thread stress: 1 passed, 0 failed"

@@ -1,0 +1,259 @@
+#include "FuzzSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace juce
+{
+// JUCE's own dispatch of one message (declared by its message manager, defined per platform).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace vorlfuzz
+{
+
+namespace
+{
+juce::File sandbox;
+
+[[noreturn]] void fail (const char* stage, const juce::String& what)
+{
+    std::fprintf (stderr, "\n*** state fuzz check failed (%s): %s\n", stage, what.toRawUTF8());
+    std::fflush (stderr);
+    std::abort();
+}
+
+bool within (float v, float lo, float hi) { return v >= lo && v <= hi; } // false for NaN
+
+std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& p)
+{
+    std::vector<juce::RangedAudioParameter*> list;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            list.push_back (ranged);
+    return list;
+}
+
+juce::MemoryBlock blobOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+juce::MemoryBlock textOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+// The snapshot as the save dialog writes it: JUCE's default XML text format.
+juce::MemoryBlock presetTextOf (tessary::BaseProcessor& p)
+{
+    juce::MemoryOutputStream out;
+    p.captureState().createXml()->writeTo (out);
+    return out.getMemoryBlock();
+}
+
+// A set of real states, each handed to the visitor with its processor.
+void forEachRealState (const std::function<void (halvane::HalvaneProcessor&)>& visit)
+{
+    {
+        halvane::HalvaneProcessor fresh;
+        visit (fresh);
+    }
+
+    for (int program = 0; program < 9; ++program)
+    {
+        halvane::HalvaneProcessor p;
+        p.setCurrentProgram (program);
+        p.vary.setRange (p.vary.indexOf ("loPos"), 0.1f * (float) (program % 5));
+        p.vary.setRange (p.vary.indexOf ("hiVolRate"), 0.5f);
+        p.vary.setRate (program + 2);
+        p.setRandomAmount (0.1f * (float) program);
+        visit (p);
+    }
+
+    for (int seed = 1; seed <= 3; ++seed)
+    {
+        halvane::HalvaneProcessor p;
+        juce::Random random (seed);
+        for (auto* parameter : rangedParameters (p))
+            tessary::randomizeParameter (*parameter, 1.0f, random);
+        p.setPresetName ("Seed " + juce::String (seed) + " & <more>");
+        visit (p);
+    }
+}
+} // namespace
+
+void initialise()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+
+    // Never destroyed: JUCE stays up for the whole run.
+    static auto* juceUp = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceUp);
+
+    sandbox = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getChildFile ("vorl-fuzz-" + juce::String ((int) getpid()));
+    sandbox.deleteRecursively();
+    sandbox.createDirectory();
+    setenv ("HOME", sandbox.getFullPathName().toRawUTF8(), 1);
+    std::atexit ([] { sandbox.deleteRecursively(); });
+}
+
+Rig::Rig()
+{
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    processor.getStateInformation (freshState);
+
+    parameters = rangedParameters (processor);
+    for (auto* parameter : parameters)
+    {
+        raw.push_back (processor.valueTreeState.getRawParameterValue (parameter->getParameterID()));
+        effective.push_back (processor.getValuePointer (parameter->getParameterID().toRawUTF8()));
+    }
+}
+
+halvane::HalvaneProcessor& Rig::reset()
+{
+    processor.setStateInformation (freshState.getData(), (int) freshState.getSize());
+    runPendingMessages();
+    return processor;
+}
+
+void runPendingMessages()
+{
+    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+void Rig::check (const char* stage)
+{
+    auto& p = processor;
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto* parameter = parameters[i];
+        const auto& range = parameter->getNormalisableRange();
+
+        const float v = parameter->getValue();
+        if (! within (v, 0.0f, 1.0f))
+            fail (stage, parameter->getParameterID() + " normalised " + juce::String (v));
+
+        const float r = raw[i]->load();
+        if (! within (r, range.start, range.end))
+            fail (stage, parameter->getParameterID() + " raw " + juce::String (r));
+
+        const float e = effective[i]->load();
+        if (! within (e, range.start, range.end))
+            fail (stage, parameter->getParameterID() + " effective " + juce::String (e));
+    }
+
+    for (int i = 0; i < tessary::VaryEngine::capacity; ++i)
+        if (! within (p.vary.range (i), 0.0f, tessary::VaryEngine::maxRange))
+            fail (stage, "Vary range " + juce::String (i) + " " + juce::String (p.vary.range (i)));
+
+    if (p.vary.getRate() < 0 || p.vary.getRate() >= tessary::numTempoDivisions)
+        fail (stage, "Vary rate " + juce::String (p.vary.getRate()));
+
+    if (! within (p.getRandomAmount(), 0.0f, 1.0f))
+        fail (stage, "Random amount " + juce::String (p.getRandomAmount()));
+
+    if (p.getCurrentProgram() < 0 || p.getCurrentProgram() >= p.getNumPrograms())
+        fail (stage, "program " + juce::String (p.getCurrentProgram()));
+}
+
+void Rig::exercise()
+{
+    auto& p = processor;
+    runPendingMessages();
+    check ("after load");
+
+    for (int s = 0; s < 256; ++s)
+    {
+        buffer.setSample (0, s, std::sin ((float) s * 0.07f));
+        buffer.setSample (1, s, std::sin ((float) s * 0.05f));
+    }
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    check ("after a block");
+
+    const auto saved = blobOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
+        fail ("after save", "the saved state does not read back");
+
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    runPendingMessages();
+    check ("after restoring the saved state");
+
+    p.undo();
+    p.redo();
+    check ("after undo and redo");
+    p.processBlock (buffer, midi);
+    check ("after another block");
+}
+
+std::vector<juce::MemoryBlock> hostStateSeeds()
+{
+    std::vector<juce::MemoryBlock> seeds;
+    forEachRealState ([&] (halvane::HalvaneProcessor& p) { seeds.push_back (blobOf (p)); });
+
+    const auto blobFromText = [] (const juce::String& text)
+    {
+        juce::MemoryBlock blob;
+        if (auto xml = juce::parseXML (text))
+            juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        return blob;
+    };
+    seeds.push_back (blobFromText ("<params preset=\"3\"><PARAM id=\"mix\" value=\"40\"/><VARY mix=\"0.2\" vx_rate=\"4\"/></params>"));
+    seeds.push_back (blobFromText ("<PARAMS randomAmount=\"0.8\"><PARAM id=\"loPos\" value=\"-30\"/><EXTRA/></PARAMS>"));
+    seeds.push_back (blobFromText ("<PARAMS><PARAM id=\"hiPos\" value=\"20\"/><PARAM id=\"hiPos\" value=\"nan\"/></PARAMS>"));
+    return seeds;
+}
+
+std::vector<juce::MemoryBlock> presetFileSeeds()
+{
+    std::vector<juce::MemoryBlock> seeds;
+    forEachRealState ([&] (halvane::HalvaneProcessor& p) { seeds.push_back (presetTextOf (p)); });
+    seeds.push_back (textOf ("<?xml version=\"1.0\"?>\r\n<Whatever>\r\n  <PARAM id=\"mix\" value=\"25\"/>\r\n"
+                             "  <ANY id=\"loPos\" value=\"-40\"/>\r\n</Whatever>\r\n"));
+    seeds.push_back (textOf ("<PARAMS><!-- note --><PARAM id=\"xLow\" value=\"&#x31;&#50;0\"/>"
+                             "<EXTRA><![CDATA[<raw>]]></EXTRA><VARY xLow=\"0.25\"/></PARAMS>"));
+    return seeds;
+}
+
+bool makeSeedsIfAsked (int argc, char** argv, const std::function<std::vector<juce::MemoryBlock>()>& seeds)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (! arg.startsWith ("--make-seeds="))
+            continue;
+
+        const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (arg.fromFirstOccurrenceOf ("=", false, false)));
+        folder.createDirectory();
+        int n = 0;
+        for (const auto& seed : seeds())
+            folder.getChildFile ("seed-" + juce::String (n++).paddedLeft ('0', 3)).replaceWithData (seed.getData(), seed.getSize());
+        std::printf ("%d seeds in %s\n", n, folder.getFullPathName().toRawUTF8());
+        return true;
+    }
+    return false;
+}
+
+juce::File scratchPresetFile()
+{
+    halvane::HalvaneProcessor p;
+    auto folder = p.getUserPresetFolder().getChildFile ("Fuzz");
+    folder.createDirectory();
+    return folder.getChildFile ("Input.vxpreset");
+}
+
+} // namespace vorlfuzz
