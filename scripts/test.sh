@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: builds once (installing what is missing), then CTest over the whole suite.
+# Runs every test: builds once (installing what is missing), runs the fuzz targets and the
+# threading stress test in their sanitizer builds, then CTest over the whole suite.
+#   VORL_SKIP_SANITIZERS=1   skip the fuzz and ThreadSanitizer runs (a quick local run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,11 +11,20 @@ scripts/build.sh
 BUILD_DIR="${VORL_BUILD_DIR:-build}"
 JOBS="${VORL_JOBS:-$(nproc)}"
 
-# Tests never touch the real home folder.
+# Tests never touch the real home folder (the compiler cache stays where it is).
+if command -v ccache > /dev/null; then
+    CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir)}"
+    export CCACHE_DIR
+fi
 SANDBOX="$(mktemp -d)"
 trap 'rm -rf "$SANDBOX"' EXIT
 export HOME="$SANDBOX/home" XDG_CONFIG_HOME="$SANDBOX/config" XDG_DATA_HOME="$SANDBOX/data" \
        XDG_CACHE_HOME="$SANDBOX/cache" XDG_DOCUMENTS_DIR="$SANDBOX/home/Documents"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+
+if [ "${VORL_SKIP_SANITIZERS:-0}" != "1" ]; then
+    scripts/fuzz.sh
+    scripts/tsan.sh
+fi
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"

@@ -10,7 +10,7 @@ namespace tessary
 namespace
 {
 constexpr double defaultRandomAmount = (double) 0.3f;
-constexpr float varyGlideSeconds = 0.03f;
+constexpr double varyGlideSeconds = 0.03;
 } // namespace
 
 BaseProcessor::BaseProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -27,6 +27,10 @@ BaseProcessor::BaseProcessor (juce::AudioProcessorValueTreeState::ParameterLayou
 {
     for (auto& o : varyOffsets)
         o.store (0.0f);
+
+    // Weak references (a state restore's continuation) may first be taken on the host's thread;
+    // creating the shared master here keeps that from racing.
+    masterReference.getSharedPointer (this);
 
     programs.push_back ({ "Init", {} });
     for (auto& preset : presets)
