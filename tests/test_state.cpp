@@ -2,6 +2,7 @@
 // restore's continuation) and factory programs.
 
 #include "framework/processor/BaseProcessor.h"
+#include "support/ProcessorHelpers.h"
 #include "framework/processor/StateValues.h"
 #include "product/processor/HalvaneProcessor.h"
 
@@ -14,19 +15,8 @@
 namespace
 {
 
-void pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& p)
-{
-    std::vector<juce::RangedAudioParameter*> list;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            list.push_back (ranged);
-    return list;
-}
+using vorltest::rangedParameters;
+using vorltest::pump;
 
 float plainOf (const juce::RangedAudioParameter& parameter)
 {

@@ -2,6 +2,7 @@
 // the product's band reset and band Randomise.
 
 #include "framework/processor/BaseProcessor.h"
+#include "support/ProcessorHelpers.h"
 #include "product/processor/HalvaneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,8 @@
 namespace
 {
 
-void pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& p)
-{
-    std::vector<juce::RangedAudioParameter*> list;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            list.push_back (ranged);
-    return list;
-}
+using vorltest::rangedParameters;
+using vorltest::pump;
 
 std::vector<float> normalisedValues (juce::AudioProcessor& p)
 {

@@ -1,4 +1,5 @@
 #include "FuzzSupport.h"
+#include "support/ProcessorHelpers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,8 @@ namespace vorlfuzz
 
 namespace
 {
+
+using vorltest::rangedParameters;
 juce::File sandbox;
 
 [[noreturn]] void fail (const char* stage, const juce::String& what)
@@ -26,15 +29,6 @@ juce::File sandbox;
 }
 
 bool within (float v, float lo, float hi) { return v >= lo && v <= hi; } // false for NaN
-
-std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& p)
-{
-    std::vector<juce::RangedAudioParameter*> list;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            list.push_back (ranged);
-    return list;
-}
 
 juce::MemoryBlock blobOf (juce::AudioProcessor& p)
 {

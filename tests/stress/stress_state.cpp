@@ -9,6 +9,7 @@
 //   vorl_stress [seconds]     (default: STRESS_SECONDS, else 20)
 
 #include "product/processor/HalvaneProcessor.h"
+#include "support/ProcessorHelpers.h"
 
 #include <atomic>
 #include <cmath>
@@ -20,6 +21,8 @@
 
 namespace
 {
+
+using vorltest::rangedParameters;
 
 struct PlayHead : juce::AudioPlayHead
 {
@@ -35,15 +38,6 @@ struct PlayHead : juce::AudioPlayHead
         return info;
     }
 };
-
-std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& p)
-{
-    std::vector<juce::RangedAudioParameter*> list;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            list.push_back (ranged);
-    return list;
-}
 
 int failures = 0;
 
