@@ -17,6 +17,7 @@ namespace
 
 using vorltest::rangedParameters;
 using vorltest::pump;
+using vorltest::ChangeCounter;
 
 float plainOf (const juce::RangedAudioParameter& parameter)
 {
@@ -135,15 +136,6 @@ struct HostListener : juce::AudioProcessorListener
             ++programChanges;
     }
     int updates = 0, programChanges = 0;
-};
-
-struct ChangeCounter : juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
 };
 
 } // namespace

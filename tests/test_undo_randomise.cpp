@@ -14,6 +14,7 @@ namespace
 
 using vorltest::rangedParameters;
 using vorltest::pump;
+using vorltest::ChangeCounter;
 
 std::vector<float> normalisedValues (juce::AudioProcessor& p)
 {
@@ -56,15 +57,6 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 
     juce::AudioProcessor& processor;
     std::vector<int> begins;
-};
-
-struct ChangeCounter : juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
 };
 
 const char* const alwaysExcluded[] = { "mix", "output", "loSolo", "loMute", "loByp", "midSolo",

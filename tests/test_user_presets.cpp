@@ -14,6 +14,7 @@ namespace
 
 using vorltest::rangedParameters;
 using vorltest::pump;
+using vorltest::ChangeCounter;
 
 float plainOf (tessary::BaseProcessor& p, const char* id)
 {
@@ -37,15 +38,6 @@ struct HostListener : juce::AudioProcessorListener
             ++programChanges;
     }
     int programChanges = 0;
-};
-
-struct ChangeCounter : juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
 };
 
 // Points HOME at a fresh temporary folder for the test, so that the Documents folder (and the
