@@ -103,7 +103,9 @@ TEST (ParameterHelpers, ReadValueTextUnderstandsDisplayedUnits)
         { "2.50 kHz", 2500.0f }, { "12.00 kHz", 12000.0f }, { "250 Hz", 250.0f }, { "1.50 s", 1500.0f },
         { "150 ms", 150.0f },    { "35 L", -35.0f },        { "35 R", 35.0f },    { "C", 0.0f },
         { "  -3.5 dB", -3.5f },  { "abc", 0.0f },           { "100 %", 100.0f },  { "120\xc2\xb0", 120.0f },
-        { "nan", 0.0f },         { "", 0.0f },
+        { "nan", 0.0f },         { "", 0.0f },              { "2e3 Hz", 2000.0f },
+        { "1e99999999999999999999 Hz", std::numeric_limits<float>::max() },
+        { "-1e-99999999999999999999", 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (tessary::readValueText (juce::String::fromUTF8 (c.text)), c.value) << c.text;

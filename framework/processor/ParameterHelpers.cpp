@@ -1,5 +1,7 @@
 #include "framework/processor/ParameterHelpers.h"
 
+#include "framework/processor/StateValues.h"
+
 #include <cmath>
 
 namespace tessary
@@ -29,16 +31,15 @@ float centreSkew (float min, float max, float centre) noexcept
 
 float readValueText (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    p.incrementToEndOfWhitespace();
-
-    const auto start = p;
-    auto value = (float) juce::CharacterFunctions::readDoubleValue (p);
-    if (p == start || std::isnan (value))
+    const char* start = text.toRawUTF8();
+    const char* end = start;
+    const double number = leadingNumber (start, &end);
+    if (end == start || std::isnan (number))
         return 0.0f;
 
-    p.incrementToEndOfWhitespace();
-    const juce::String unit = juce::String (p).trimEnd();
+    const auto value = (float) juce::jlimit ((double) -std::numeric_limits<float>::max(),
+                                             (double) std::numeric_limits<float>::max(), number);
+    const juce::String unit = juce::String::fromUTF8 (end).trim();
 
     if (unit.startsWithIgnoreCase ("khz"))
         return value * 1000.0f;

@@ -12,10 +12,15 @@ namespace tessary
 
 // The leading number of a text, read as juce::String::getDoubleValue reads it: white space
 // skipped, an optional sign, digits with an optional fraction and exponent, "inf" and "nan"
-// understood, 0 when there is no number. Stored texts come from outside, and JUCE's own reader
-// overflows a signed int on very long exponents, so they are read here.
-inline double leadingNumber (const char* p)
+// understood, 0 when there is no number. Texts from outside (stored state, values typed or sent
+// by a host) are read here, since JUCE's own reader overflows a signed int on very long
+// exponents. When end is given it receives where the number ends (the start of the text when
+// there is none).
+inline double leadingNumber (const char* p, const char** end = nullptr)
 {
+    if (end != nullptr)
+        *end = p;
+
     while (*p == ' ' || (*p >= 9 && *p <= 13))
         ++p;
 
@@ -31,9 +36,17 @@ inline double leadingNumber (const char* p)
         return true;
     };
     if (is ("inf"))
+    {
+        if (end != nullptr)
+            *end = p + 3;
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
     if (is ("nan"))
+    {
+        if (end != nullptr)
+            *end = p + 3;
         return std::numeric_limits<double>::quiet_NaN();
+    }
 
     // The mantissa as written, and where its first significant digit stands.
     std::string token;
@@ -55,8 +68,6 @@ inline double leadingNumber (const char* p)
 
     if (token.find_first_of ("0123456789") == std::string::npos)
         return 0.0;
-    if (! seenSignificant)
-        return negative ? -0.0 : 0.0;
 
     // The exponent, saturated far beyond the range of a double.
     long exponent = 0;
@@ -71,8 +82,14 @@ inline double leadingNumber (const char* p)
             for (; *e >= '0' && *e <= '9'; ++e)
                 exponent = std::min (exponent * 10 + (*e - '0'), 100000L);
             exponent = negativeExponent ? -exponent : exponent;
+            p = e;
         }
     }
+
+    if (end != nullptr)
+        *end = p;
+    if (! seenSignificant)
+        return negative ? -0.0 : 0.0;
 
     token += "e" + std::to_string (exponent);
     double value = 0.0;
