@@ -27,4 +27,5 @@ if [ "${VORL_SKIP_SANITIZERS:-0}" != "1" ]; then
     scripts/tsan.sh
 fi
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+# The kit and editor tests open windows: the whole suite runs on a private virtual display.
+scripts/xvfb-run.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
