@@ -1,0 +1,355 @@
+#include "Painters.h"
+
+#include <cstring>
+#include <map>
+
+namespace vx
+{
+
+namespace
+{
+    juce::Colour alphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
+
+    float physicalScale (juce::Graphics& g)
+    {
+        return juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    }
+
+    juce::Rectangle<float> clampedRect (float x, float y, float w, float h)
+    {
+        return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
+    }
+
+    const juce::String wordmarkText ("MARROWFEN AUDIO");
+} // namespace
+
+//==============================================================================
+// Brand
+
+void drawBrandMark (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    const auto x = area.getX(), y = area.getY(), h = area.getHeight();
+    const auto w = juce::jmin (area.getWidth(), 2.3f * h);
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+
+    const auto baseStroke = juce::jmax (0.045f * h, 0.7f);
+    const auto light = colour.brighter (0.6f);
+
+    juce::Path path;
+    for (int i = 0; i <= 8; ++i)
+    {
+        const auto t = (float) i * 0.125f - 0.5f;
+        const auto u = t * 0.34f * h;
+        const auto fade = 1.0f - std::abs (t) * 1.4f;
+
+        path.clear();
+        path.startNewSubPath (x, y + 0.7f * h + 0.2f * u);
+        path.cubicTo (x + 0.10f * w, y + 0.42f * h + 0.8f * u,
+                      x + 0.18f * w, y + 0.10f * h + u,
+                      x + 0.30f * w, y + 0.14f * h + 0.6f * u);
+        path.cubicTo (x + 0.42f * w, y + 0.18f * h - 0.4f * u,
+                      x + 0.44f * w, y + 0.86f * h - u,
+                      x + 0.56f * w, y + 0.80f * h - 0.6f * u);
+        path.cubicTo (x + 0.66f * w, y + 0.76f * h + 0.4f * u,
+                      x + 0.72f * w, y + 0.12f * h + u,
+                      x + 0.84f * w, y + 0.20f * h + 0.6f * u);
+        path.cubicTo (x + 0.92f * w, y + 0.26f * h,
+                      x + 0.96f * w, y + 0.52f * h - 0.4f * u,
+                      x + w,         y + 0.62f * h - 0.2f * u);
+
+        const auto a1 = fade * 0.5f + 0.15f;
+        const auto a2 = fade * 0.65f + 0.35f;
+        juce::ColourGradient gradient (colour.withAlpha (a1), x, 0.0f, colour.withAlpha (a1), x + w, 0.0f, false);
+        gradient.addColour (0.25, light.withAlpha (a2));
+        gradient.addColour (0.8, light.withAlpha (a2));
+        g.setGradientFill (gradient);
+
+        g.strokePath (path, juce::PathStrokeType ((fade * 0.6f + 0.6f) * baseStroke,
+                                                  juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}
+
+float brandWordmarkWidth (float height)
+{
+    return wordmarkFont (height).getStringWidthFloat (wordmarkText) + 3.0f * height;
+}
+
+float drawBrandHeader (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour textColour,
+                       juce::Justification justification)
+{
+    const auto h = area.getHeight();
+    const auto font = wordmarkFont (h);
+    const auto markWidth = 2.3f * h;
+    const auto gap = 0.7f * h;
+    const auto textWidth = font.getStringWidthFloat (wordmarkText);
+
+    const auto used = juce::jmax (0.0f, juce::jmin (gap + markWidth + textWidth, area.getWidth()));
+
+    auto left = area.getX();
+    if (justification.testFlags (juce::Justification::right))
+        left = area.getRight() - used;
+    else if (justification.testFlags (juce::Justification::horizontallyCentred))
+        left = area.getCentreX() - used / 2.0f;
+
+    drawBrandMark (g, { left, area.getY() - 0.1f * h, markWidth, 1.1f * h }, colours::brand);
+
+    g.setFont (font);
+    g.setColour (textColour);
+    g.drawText (wordmarkText, clampedRect (left + markWidth + gap, area.getY(), used - 3.0f * h, h),
+                juce::Justification::centredLeft, false);
+    return used;
+}
+
+//==============================================================================
+// Images
+
+namespace
+{
+    juce::uint32 resourceHash (const char* name)
+    {
+        juce::uint32 hash = 0;
+        for (; *name != 0; ++name)
+            hash = hash * 31u + (juce::uint32) (signed char) *name;
+        return hash;
+    }
+
+    struct NamedResource
+    {
+        const char* name;
+        EmbeddedBytes (*bytes)();
+    };
+
+    const NamedResource namedResources[] { { "backdrop_jpg", &assets::backdropJpg } };
+
+    std::map<juce::String, juce::Image>& backdropSource()
+    {
+        static std::map<juce::String, juce::Image> sources;
+        return sources;
+    }
+
+    std::deque<BackdropCacheEntry>& scaledCache()
+    {
+        static std::deque<BackdropCacheEntry> entries;
+        return entries;
+    }
+
+    juce::Image decodePicture (const char* name)
+    {
+        int size = 0;
+        const auto* data = embeddedResource (name, size);
+        if (data == nullptr || size < 5)
+            return {};
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    }
+
+    juce::Image coverFit (const juce::Image& source, int width, int height)
+    {
+        const auto sw = source.getWidth(), sh = source.getHeight();
+        const auto scale = juce::jmax ((double) height / sh, (double) width / sw);
+        const auto cropW = juce::jlimit (1, sw, juce::roundToInt (width / scale));
+        const auto cropH = juce::jlimit (1, sh, juce::roundToInt (height / scale));
+
+        auto picture = source.getClippedImage ({ (sw - cropW) / 2, (sh - cropH) / 2, cropW, cropH });
+
+        // Halve step by step first, so that large reductions keep their detail.
+        while (picture.getWidth() >= 2 * width && picture.getHeight() >= 2)
+            picture = picture.rescaled (picture.getWidth() / 2, picture.getHeight() / 2,
+                                        juce::Graphics::highResamplingQuality);
+
+        return picture.rescaled (width, height, juce::Graphics::highResamplingQuality);
+    }
+} // namespace
+
+const char* embeddedResource (const char* name, int& size)
+{
+    size = 0;
+    if (name == nullptr)
+        return nullptr;
+
+    const auto hash = resourceHash (name);
+    for (const auto& resource : namedResources)
+    {
+        if (resourceHash (resource.name) == hash && std::strcmp (resource.name, name) == 0)
+        {
+            const auto bytes = resource.bytes();
+            if (! bytes.isValid())
+                return nullptr;
+            size = bytes.size;
+            return static_cast<const char*> (bytes.data);
+        }
+    }
+    return nullptr;
+}
+
+const juce::Image& backdropImage (int width, int height)
+{
+    static const juce::String name ("backdrop_jpg");
+    auto& cache = scaledCache();
+
+    for (const auto& entry : cache)
+        if (entry.width == width && entry.height == height && entry.name == name)
+            return entry.picture;
+
+    if (cache.size() > 24)
+        cache.pop_front();
+
+    auto& sources = backdropSource();
+    auto found = sources.find (name);
+    if (found == sources.end())
+        found = sources.emplace (name, decodePicture (name.toRawUTF8())).first;
+
+    const auto& source = found->second;
+    juce::Image picture;
+    if (source.isValid() && width > 0 && height > 0)
+        picture = coverFit (source, width, height);
+
+    cache.push_back ({ name, width, height, std::move (picture) });
+    return cache.back().picture;
+}
+
+const std::deque<BackdropCacheEntry>& backdropCacheEntries()
+{
+    return scaledCache();
+}
+
+void clearBackdropCache()
+{
+    scaledCache().clear();
+}
+
+//==============================================================================
+// Painters
+
+float hairlineWidth (juce::Graphics& g, float width)
+{
+    return juce::jmax (std::floor (width), 1.0f / physicalScale (g));
+}
+
+void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float s, bool withShadow)
+{
+    const auto R = 9.0f * s;
+
+    if (withShadow)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto half = (float) (i + 1) * s;
+            g.setColour (juce::Colours::black.withAlpha (0.3f - 0.065f * (float) i));
+            g.fillRoundedRectangle (clampedRect (r.getX() - half, r.getY() - half + (1.5f + 1.2f * (float) i) * s,
+                                                 r.getWidth() + 2.0f * half, r.getHeight() + 2.0f * half),
+                                    R + half);
+        }
+    }
+
+    g.setGradientFill (juce::ColourGradient (alphaByte (colours::cardTop, 0xe0), 0.0f, r.getY(),
+                                             alphaByte (colours::cardBottom, 0xf0), 0.0f, r.getBottom(), false));
+    g.fillRoundedRectangle (r, R);
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::Path clip;
+        clip.addRoundedRectangle (r, R);
+        g.reduceClipRegion (clip);
+        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::white, 0x0b), 0.0f, r.getY(),
+                                                 juce::Colours::white.withAlpha (0.0f), 0.0f, r.getY() + 26.0f * s, false));
+        g.fillRect (clampedRect (r.getX(), r.getY(), r.getWidth(), 26.0f * s));
+    }
+
+    const auto lw = juce::jmax (0.75f * s, 1.0f / physicalScale (g));
+    g.setColour (alphaByte (juce::Colours::white, 0x11));
+    g.drawRoundedRectangle (r.reduced (lw / 2.0f), R, lw);
+
+    juce::ColourGradient edge (colours::accentBright.withAlpha (0.0f), r.getX() + R, 0.0f,
+                               colours::accentBright.withAlpha (0.0f), r.getRight() - R, 0.0f, false);
+    edge.addColour (0.3, alphaByte (colours::accentBright, 0x33));
+    edge.addColour (0.7, alphaByte (colours::accentBright, 0x14));
+    g.setGradientFill (edge);
+    g.fillRect (clampedRect (r.getX() + R, r.getY(), r.getWidth() - 2.0f * R, lw));
+}
+
+void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float R, juce::Colour colour, bool strong,
+               const juce::String& text, const juce::Font& font, float s)
+{
+    const auto a = strong ? 0.3f : 0.06f;
+
+    g.setColour (alphaByte (juce::Colours::black, 0x59));
+    g.fillRoundedRectangle (r.translated (0.0f, s), R);
+
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (a), 0.0f, r.getY(),
+                                             colour.withAlpha (0.4f * a), 0.0f, r.getBottom(), false));
+    g.fillRoundedRectangle (r, R);
+
+    g.setColour (colour.withAlpha (strong ? 0.8f : 0.24f));
+    g.drawRoundedRectangle (clampedRect (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f),
+                            R, juce::jmax (0.9f * s, 1.0f));
+
+    if (strong)
+    {
+        g.setColour (alphaByte (colour.brighter (0.4f), 0xd9));
+        g.fillRect (clampedRect (r.getX() + R, r.getY() + 0.5f, r.getWidth() - 2.0f * R, juce::jmax (s, 1.0f)));
+
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::Path clip;
+        clip.addRoundedRectangle (r, R);
+        g.reduceClipRegion (clip);
+        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::white, 0x1a), 0.0f, r.getY(),
+                                                 juce::Colours::white.withAlpha (0.0f), 0.0f, r.getCentreY(), false));
+        g.fillRect (clampedRect (r.getX(), r.getY(), r.getWidth(), r.getHeight() / 2.0f));
+    }
+
+    g.setColour (strong ? colour.brighter (0.35f) : colours::textDisabled);
+    g.setFont (font);
+    g.drawText (text, r, juce::Justification::centred, false);
+}
+
+void drawViewPanel (juce::Graphics& g, juce::Rectangle<float> r, float u)
+{
+    const auto R = 8.0f * u;
+
+    g.setGradientFill (juce::ColourGradient (colours::panel, 0.0f, r.getY(),
+                                             juce::Colour (0xff101215), 0.0f, r.getBottom(), false));
+    g.fillRoundedRectangle (r, R);
+
+    juce::Path clip;
+    clip.addRoundedRectangle (r, R);
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (clip);
+        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::black, 0xa6), 0.0f, r.getY(),
+                                                 juce::Colours::transparentBlack, 0.0f, r.getY() + 10.0f * u, false));
+        g.fillRect (clampedRect (r.getX(), r.getY(), r.getWidth(), 10.0f * u));
+        g.setColour (alphaByte (colours::accentBright, 0x21));
+        g.fillRect (clampedRect (r.getX() + R, r.getY() + 3.0f * u, r.getWidth() - 2.0f * R, juce::jmax (0.75f * u, 1.0f)));
+    }
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (clip);
+        const auto m = juce::jmin (0.2f * r.getWidth(), 18.0f * u);
+        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::black, 0x73), r.getX(), 0.0f,
+                                                 juce::Colours::transparentBlack, r.getX() + m, 0.0f, false));
+        g.fillRect (clampedRect (r.getX(), r.getY(), m, r.getHeight()));
+        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::black, 0x73), r.getRight(), 0.0f,
+                                                 juce::Colours::transparentBlack, r.getRight() - m, 0.0f, false));
+        g.fillRect (clampedRect (r.getRight() - m, r.getY(), m, r.getHeight()));
+        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::white, 0x09), 0.0f, r.getY(),
+                                                 juce::Colours::white.withAlpha (0.0f), 0.0f, r.getY() + 0.34f * r.getHeight(), false));
+        g.fillRect (clampedRect (r.getX(), r.getY(), r.getWidth(), 0.34f * r.getHeight()));
+    }
+
+    const auto lw = juce::jmax (0.75f * u, 1.0f / physicalScale (g));
+
+    g.setColour (alphaByte (juce::Colours::black, 0xcc));
+    g.drawRoundedRectangle (r.expanded (lw / 2.0f), R + lw / 2.0f, 1.5f * lw);
+
+    g.setColour (alphaByte (colours::accentBright, 0x1f));
+    g.drawRoundedRectangle (r.reduced (lw / 2.0f), R, lw);
+
+    g.setColour (alphaByte (juce::Colours::white, 0x12));
+    const auto lipY = r.getBottom() + 1.5f * lw;
+    g.drawLine (r.getX() + R, lipY, r.getRight() - R, lipY, lw);
+}
+
+} // namespace vx

@@ -1,0 +1,73 @@
+#pragma once
+
+// The drawing half of the kit's theme: the maker's brand mark and wordmark header, the embedded
+// resource lookup and the cached backdrop picture, and the shared card, pill and view-panel
+// painters. Message thread only (the backdrop caches are not locked).
+
+#include "Theme.h"
+
+#include <deque>
+
+namespace vx
+{
+
+//==============================================================================
+// Brand
+
+// The ribbon mark: nine cubic curves, widest in the middle, fading towards the outer ones. Its
+// width is min (area width, 2.3 x area height).
+void drawBrandMark (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
+
+// The mark followed by "MARROWFEN AUDIO" in the wordmark font at the area's height, placed by the
+// justification's horizontal flags (left, centred, right). A narrow area shrinks only the text
+// box. Returns the width used (at most the area's width).
+float drawBrandHeader (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour textColour,
+                       juce::Justification justification);
+
+// The width drawBrandHeader needs at this height: the wordmark's text width plus 3 x height.
+float brandWordmarkWidth (float height);
+
+//==============================================================================
+// Images
+
+// The embedded resource with this name ("backdrop_jpg"), or null; size is set to its byte count
+// (0 when not found).
+const char* embeddedResource (const char* name, int& size);
+
+struct BackdropCacheEntry
+{
+    juce::String name;
+    int width = 0, height = 0;
+    juce::Image picture;
+};
+
+// The backdrop cover-fitted to exactly width x height. A null image when the picture cannot be
+// decoded or a size is 0 or less. Each size is scaled once and kept; the cache holds up to 25
+// sizes and drops the oldest first. The reference stays valid until its entry is dropped, so
+// copy it (juce::Image is reference counted) when keeping it across other backdrop requests.
+const juce::Image& backdropImage (int width, int height);
+
+// The scaled entries, oldest first (for tests and the benchmark).
+const std::deque<BackdropCacheEntry>& backdropCacheEntries();
+void clearBackdropCache(); // drops the scaled entries (the decoded source stays)
+
+//==============================================================================
+// Painters
+
+// A layout section card: optional soft shadow, warm dark body, top sheen, faint border and a
+// copper edge along the top. scale: editor scale (corner radius 9 x scale).
+void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float scale, bool withShadow);
+
+// A lane badge: colour-tinted pill with a drop shadow; strong pills are brighter, with a top
+// highlight, and draw their text in the colour; soft ones in textDisabled.
+void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float cornerRadius, juce::Colour colour,
+               bool strong, const juce::String& text, const juce::Font& font, float scale);
+
+// The dark panel behind a view (spectrum, stage, meter). unit: the view's unit (corner 8 x unit).
+void drawViewPanel (juce::Graphics& g, juce::Rectangle<float> r, float unit);
+
+// max (floor (width), 1 / max (physical pixel scale of g's context, 1)): a line width that is at
+// least one device pixel.
+float hairlineWidth (juce::Graphics& g, float width);
+
+} // namespace vx
