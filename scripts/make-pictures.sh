@@ -46,8 +46,10 @@ lines="$(awk 'BEGIN {
 #   knurled skirt (qr 0.80 .. 0.985) lit from the top, with a bright outer rim;
 #   chamfer ring (0.72 .. 0.80) lit from the top left;
 #   spun top face (< 0.72): a conic "bow-tie" reflection, fine turning grooves, a small dimple.
-# The edge is anti-aliased into full transparency outside the circle.
-knob_fx='hs=w/2; qx=(i+0.5-hs)/hs; qy=(j+0.5-hs)/hs; qr=hypot(qx,qy); qa=atan2(qy,qx);
+# The disc's edge lies at 0.375 of the picture's side (0.985 x 0.76 of the half side), as the
+# knob painter's drawn body does, leaving the outer ring free for the track and the value rings;
+# it is anti-aliased into full transparency outside the circle.
+knob_fx='hs=w/2; ks=0.76; qx=(i+0.5-hs)/(hs*ks); qy=(j+0.5-hs)/(hs*ks); qr=hypot(qx,qy); qa=atan2(qy,qx);
 qtop=-qy/max(qr,0.001);
 vsk=0.11 + 0.05*qtop + 0.022*cos(qa*64)*(qr<0.955) + 0.05*pow(max(0,1-abs(qr-0.965)/0.012),2) - 0.04*pow(max(0,1-(qr-0.80)/0.04),2);
 vch=0.22 + 0.20*(0.5+0.5*cos(qa+2.36)) - 0.08*(0.5+0.5*cos(qa-0.79));
@@ -56,10 +58,10 @@ vspin=0.16*pow(abs(cos(qa+0.62)),6) + 0.05*pow(abs(cos(qa-0.95)),3);
 vfc=0.19 + vspin*(0.3+0.7*qr/0.72) + vgr - 0.035*pow(qr/0.72,6);
 vdim=(qr<0.08) ? -0.03*(1-qr/0.08) : 0;
 vv=(qr>0.80) ? vsk : ((qr>0.72) ? vch : vfc+vdim);
-eda=max(0,1-abs(qr-0.72)*hs/1.0); edb=max(0,1-abs(qr-0.80)*hs/1.0);
+eda=max(0,1-abs(qr-0.72)*hs*ks); edb=max(0,1-abs(qr-0.80)*hs*ks);
 vv=vv*(1-0.45*max(eda,edb));
 max(0,min(1,vv))'
-alpha_fx='hs=w/2; qx=(i+0.5-hs)/hs; qy=(j+0.5-hs)/hs; qr=hypot(qx,qy); max(0,min(1,(0.985-qr)*hs+0.5))'
+alpha_fx='hs=w/2; ks=0.76; qx=(i+0.5-hs)/(hs*ks); qy=(j+0.5-hs)/(hs*ks); qr=hypot(qx,qy); max(0,min(1,(0.985-qr)*hs*ks+0.5))'
 
 knob() {
     local n=$1 file=$2

@@ -28,9 +28,12 @@ for _ in $(seq 1 100); do
     sleep 0.05
 done
 
-# Setting an ATOM-typed property interns every name in it.
-xprop -root -f VORL_WM_ATOMS 32a -set VORL_WM_ATOMS \
-    "WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE,_NET_WM_WINDOW_TYPE,_NET_WM_STATE,_NET_WM_STATE_HIDDEN"
+# Setting an ATOM-typed property interns the atom it names.
+for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+            _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
+    xprop -root -f VORL_WM_ATOM 32a -set VORL_WM_ATOM "$atom"
+done
+xprop -root -remove VORL_WM_ATOM
 
 status=0
 "$@" || status=$?

@@ -1,0 +1,53 @@
+#pragma once
+
+// The look-and-feel every framework editor installs: the kit's look with a framework layer that
+// sizes button, combo-box and slider-box text either from the component (classic editors) or
+// from the editor's scale (editors laid out from a solved layout), a larger popup-menu font, and
+// slightly transparent label and switch texts. All drawing is the kit's.
+//
+// Message thread only: JUCE calls the overrides while painting and laying out, and the editor
+// sets the scale from its resize handler.
+
+#include "kit/LookAndFeel.h"
+
+namespace tessary
+{
+
+class LookAndFeel : public vx::LookAndFeel
+{
+public:
+    explicit LookAndFeel (juce::Colour accent);
+    ~LookAndFeel() override;
+
+    // Layout mode: from now on text buttons use 11.5 x scale and combo boxes 12 x scale, whatever
+    // the size of each control. Called by the editor on every resize once it is laid out.
+    void setFixedSizeFonts (float editorScale) noexcept
+    {
+        scale = editorScale;
+        fixedSize = true;
+    }
+
+    // Back to fonts sized from each control (classic editors).
+    void setComponentSizedFonts() noexcept { fixedSize = false; }
+
+    bool usesFixedSizeFonts() const noexcept { return fixedSize; }
+    float getFontScale() const noexcept { return scale; }
+
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getPopupMenuFont() override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+
+    // The editor scale (editor width / design width) the fixed-size fonts are multiplied by;
+    // meaningful only while fixedSize is true. The editor writes both together (or through
+    // setFixedSizeFonts).
+    float scale = 1.0f;
+    bool fixedSize = false;
+
+private:
+    juce::Colour frameworkAccent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
+};
+
+} // namespace tessary
