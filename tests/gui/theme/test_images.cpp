@@ -60,7 +60,9 @@ TEST (ThemeImages, KnobBodiesAreRoundRgbaPicturesAtTheirSizes)
         EXPECT_EQ (image.getPixelAt (n - 1, n - 1).getAlpha(), 0);
         EXPECT_EQ (image.getPixelAt (n / 7, n / 7).getAlpha(), 0); // outside the circle, inside the square
         EXPECT_EQ (image.getPixelAt (n / 2, n / 2).getAlpha(), 255);
-        EXPECT_EQ (image.getPixelAt (n / 2, n / 32).getAlpha(), 255); // the rim reaches near the edge
+        // The disc ends at 0.375 of the side, leaving the outer ring to the knob's track and rings.
+        EXPECT_EQ (image.getPixelAt (n / 2, n / 2 - n * 36 / 100).getAlpha(), 255);
+        EXPECT_EQ (image.getPixelAt (n / 2, n / 2 - n * 39 / 100).getAlpha(), 0);
     }
 }
 

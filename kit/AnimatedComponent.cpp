@@ -1,0 +1,62 @@
+#include "AnimatedComponent.h"
+
+namespace vx
+{
+
+AnimatedComponent::AnimatedComponent()
+{
+    backupTimer = std::make_unique<TimedCallback> ([this] { backupTimerFired(); });
+    frameAttachment = std::make_unique<juce::VBlankAttachment> (this, [this] { frameArrived (now()); });
+    backupTimer->startTimer (backupIntervalMs);
+}
+
+AnimatedComponent::~AnimatedComponent()
+{
+    frameAttachment.reset();
+
+    if (backupTimer != nullptr)
+        backupTimer->stopTimer();
+
+    backupTimer.reset();
+    clock = nullptr;
+}
+
+void AnimatedComponent::tick (double)
+{
+    repaint();
+}
+
+float AnimatedComponent::unit() const
+{
+    return unitOverride > 0.0f ? unitOverride : (float) getHeight() / 48.0f;
+}
+
+void AnimatedComponent::setClock (Clock newClock)
+{
+    clock = std::move (newClock);
+}
+
+double AnimatedComponent::now() const
+{
+    return clock ? clock() : juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+
+void AnimatedComponent::frameArrived (double t)
+{
+    double dt = firstFrameSeconds;
+
+    if (lastFrameTime > 0.0)
+        dt = juce::jlimit (0.0, longestFrameSeconds, t - lastFrameTime);
+
+    lastFrameTime = t;
+    lastFrameClock = now();
+    tick (dt);
+}
+
+void AnimatedComponent::backupTimerFired()
+{
+    if (now() - lastFrameClock > backupAfterSeconds)
+        tick (backupTickSeconds);
+}
+
+} // namespace vx

@@ -1,0 +1,230 @@
+// Frame-driven animation: tick rules with a fake clock, and real vertical blanks on a window.
+
+#include "kit/AnimatedComponent.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace
+{
+
+// JUCE 7.0.5 only looks up the window-manager atoms and dies on the first window when a bare
+// virtual display lacks them. Intern them (they stay: the display runs with -noreset) before
+// this process opens its display (at static initialisation, before main). libX11 is loaded the
+// way JUCE loads it, at run time.
+void internWindowManagerAtoms()
+{
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return;
+
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    using Sync = int (*) (void*, int);
+    using CloseDisplay = int (*) (void*);
+
+    auto openDisplay = (OpenDisplay) dlsym (x11, "XOpenDisplay");
+    auto internAtom = (InternAtom) dlsym (x11, "XInternAtom");
+    auto sync = (Sync) dlsym (x11, "XSync");
+    auto closeDisplay = (CloseDisplay) dlsym (x11, "XCloseDisplay");
+
+    if (openDisplay != nullptr && internAtom != nullptr && sync != nullptr && closeDisplay != nullptr)
+    {
+        if (auto* display = openDisplay (nullptr))
+        {
+            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+                internAtom (display, name, 0);
+
+            sync (display, 0);
+            closeDisplay (display);
+        }
+    }
+
+    dlclose (x11);
+}
+
+[[maybe_unused]] const bool atomsInterned = (internWindowManagerAtoms(), true);
+
+struct Recorder : vx::AnimatedComponent
+{
+    std::vector<double> ticks;
+    void tick (double seconds) override { ticks.push_back (seconds); }
+};
+
+// A recorder whose clock the test moves by hand. The real timers and vertical blanks stay
+// silent because the test never runs the message loop.
+struct FakeClock : ::testing::Test
+{
+    double now = 1000.0;
+    Recorder view;
+
+    FakeClock() { view.setClock ([this] { return now; }); }
+
+    void frameAt (double t)
+    {
+        now = t;
+        view.frameArrived (t);
+    }
+};
+
+} // namespace
+
+TEST_F (FakeClock, FirstFrameTicksOneSixtieth)
+{
+    frameAt (1000.0);
+    ASSERT_EQ (view.ticks.size(), 1u);
+    EXPECT_EQ (view.ticks[0], 1.0 / 60.0);
+    EXPECT_EQ (view.getLastFrameTime(), 1000.0);
+    EXPECT_EQ (view.getLastFrameClock(), 1000.0);
+}
+
+TEST_F (FakeClock, RegularFramesTickTheirIntervalAndSilenceTheBackup)
+{
+    const double period = 1.0 / 60.0;
+    for (int i = 0; i < 60; ++i)
+    {
+        frameAt (1000.0 + i * period);
+        // The backup timer fires between frames: a frame was handled less than 0.2 s ago.
+        now += 0.01;
+        view.backupTimerFired();
+    }
+
+    ASSERT_EQ (view.ticks.size(), 60u);
+    for (size_t i = 1; i < view.ticks.size(); ++i)
+        EXPECT_NEAR (view.ticks[i], period, 1e-9) << i;
+}
+
+TEST_F (FakeClock, GapHandsOverToTheBackupTimerAndBack)
+{
+    frameAt (1000.0);
+    view.ticks.clear();
+
+    // Two seconds without a frame; the backup timer fires every 33 ms.
+    int backupTicks = 0;
+    double firstBackupAt = -1.0;
+    for (double t = 1000.033; t < 1002.0; t += 0.033)
+    {
+        now = t;
+        const auto before = view.ticks.size();
+        view.backupTimerFired();
+        if (view.ticks.size() > before)
+        {
+            ++backupTicks;
+            if (firstBackupAt < 0.0)
+                firstBackupAt = t - 1000.0;
+        }
+    }
+
+    EXPECT_GT (firstBackupAt, 0.2);
+    EXPECT_LT (firstBackupAt, 0.2 + 0.034);
+    EXPECT_NEAR (backupTicks, (2.0 - 0.2) / 0.033, 2.0);
+    for (auto dt : view.ticks)
+        EXPECT_EQ (dt, 1.0 / 30.0);
+    EXPECT_EQ (view.getLastFrameClock(), 1000.0) << "the backup timer never moves the stored times";
+
+    // The first frame after the gap is clamped to 0.1 s, and the backup falls silent again.
+    view.ticks.clear();
+    frameAt (1002.0);
+    ASSERT_EQ (view.ticks.size(), 1u);
+    EXPECT_EQ (view.ticks[0], 0.1);
+
+    now += 0.05;
+    view.backupTimerFired();
+    EXPECT_EQ (view.ticks.size(), 1u);
+}
+
+TEST_F (FakeClock, BackwardsTimestampTicksZero)
+{
+    frameAt (1000.0);
+    frameAt (999.5);
+    ASSERT_EQ (view.ticks.size(), 2u);
+    EXPECT_EQ (view.ticks[1], 0.0);
+    EXPECT_EQ (view.getLastFrameTime(), 999.5);
+}
+
+TEST_F (FakeClock, BackupTicksBeforeTheFirstFrame)
+{
+    view.backupTimerFired();
+    ASSERT_EQ (view.ticks.size(), 1u);
+    EXPECT_EQ (view.ticks[0], 1.0 / 30.0);
+}
+
+TEST (AnimatedComponent, FramesAndBackupTicksAllocateNothing)
+{
+    struct Counter : vx::AnimatedComponent
+    {
+        int ticks = 0;
+        void tick (double) override { ++ticks; }
+    } view;
+
+    double now = 50.0;
+    view.setClock ([&now] { return now; });
+
+    vorltest::AllocationCounter allocations;
+    for (int i = 0; i < 100; ++i)
+    {
+        now += 1.0 / 60.0;
+        view.frameArrived (now);
+        view.backupTimerFired();
+    }
+    now += 1.0;
+    view.backupTimerFired();
+
+    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (view.ticks, 101);
+}
+
+TEST (AnimatedComponent, UnitFromHeightOrOverride)
+{
+    Recorder view;
+    view.setSize (200, 96);
+    EXPECT_FLOAT_EQ (view.unit(), 2.0f);
+    view.setUnitOverride (3.5f);
+    EXPECT_FLOAT_EQ (view.unit(), 3.5f);
+    view.setUnitOverride (0.0f);
+    EXPECT_FLOAT_EQ (view.unit(), 2.0f);
+}
+
+TEST (AnimatedComponent, DefaultTickRepaints)
+{
+    // A plain AnimatedComponent only repaints: ticking it off screen is harmless.
+    vx::AnimatedComponent view;
+    view.setSize (10, 10);
+    view.tick (0.1);
+    SUCCEED();
+}
+
+TEST (AnimatedComponent, BackupTimerTicksWithoutADisplay)
+{
+    Recorder view;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_GE (view.ticks.size(), 2u);
+    for (auto dt : view.ticks)
+        EXPECT_EQ (dt, 1.0 / 30.0);
+    EXPECT_EQ (view.getLastFrameTime(), 0.0) << "an off-screen component receives no vertical blanks";
+}
+
+TEST (AnimatedComponent, VisibleComponentTicksOnVerticalBlanks)
+{
+    Recorder view;
+    view.setSize (120, 96);
+    view.setOpaque (true);
+    view.addToDesktop (0);
+    view.setVisible (true);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+
+    EXPECT_GT (view.getLastFrameTime(), 0.0) << "no vertical blank arrived";
+    EXPECT_GE (view.ticks.size(), 10u);
+    // While blanks arrive, ticks measure real frame intervals, none longer than 0.1 s.
+    for (auto dt : view.ticks)
+    {
+        EXPECT_GE (dt, 0.0);
+        EXPECT_LE (dt, 0.1);
+    }
+
+    view.removeFromDesktop();
+}
