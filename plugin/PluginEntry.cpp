@@ -2,7 +2,15 @@
 
 #include "product/processor/HalvaneProcessor.h"
 
+namespace vorlplugin
+{
+void installMessageThreadRunner();
+void installHostEditAnnouncer();
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    vorlplugin::installMessageThreadRunner();
+    vorlplugin::installHostEditAnnouncer();
     return new halvane::HalvaneProcessor();
 }

@@ -10,6 +10,7 @@ packages=(
     libasound2-dev libpng-dev libjpeg-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils
+    ardour
 )
 
 missing=()

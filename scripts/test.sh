@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: builds once (installing what is missing), runs the fuzz targets and the
-# threading stress test in their sanitizer builds, then CTest over the whole suite.
+# threading stress test in their sanitizer builds, CTest over the whole suite, then a session
+# round trip of the plug-in in Ardour.
 #   VORL_SKIP_SANITIZERS=1   skip the fuzz and ThreadSanitizer runs (a quick local run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,3 +30,6 @@ fi
 
 # The kit and editor tests open windows: the whole suite runs on a private virtual display.
 scripts/xvfb-run.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+
+# A real host: a session round trip in Ardour, headless.
+scripts/ardour-test.sh

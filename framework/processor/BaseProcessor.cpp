@@ -48,6 +48,7 @@ BaseProcessor::BaseProcessor (juce::AudioProcessorValueTreeState::ParameterLayou
         auto* raw = ranged != nullptr ? valueTreeState.getRawParameterValue (ranged->getParameterID()) : nullptr;
         rawValues.push_back (raw);
         effectiveValues.push_back (std::make_unique<std::atomic<float>> (raw != nullptr ? raw->load() : 0.0f));
+        notifiedValues.push_back (std::make_unique<std::atomic<float>> (parameter->getValue()));
         if (ranged != nullptr)
             ranged->addListener (this);
     }
@@ -224,6 +225,7 @@ void BaseProcessor::parameterValueChanged (int parameterIndex, float newValue)
     if (ranged == nullptr)
         return;
 
+    notifiedValues[(size_t) parameterIndex]->store (newValue, std::memory_order_relaxed);
     const float plain = ranged->convertFrom0to1 (newValue);
     const float offset = parameterIndex < VaryEngine::capacity
                              ? varyOffsets[(size_t) parameterIndex].load (std::memory_order_relaxed)

@@ -37,12 +37,36 @@ struct UserPreset
 // The Randomise law for one parameter.
 void randomizeParameter (juce::RangedAudioParameter& parameter, float amount, juce::Random& generator);
 
+// The normalised value of the plain value a parameter takes for the given normalised value: 0 or 1
+// for a switch, a choice's own step, a float's value after snapping. Hosts are told exactly this.
+float settledValue (const juce::RangedAudioParameter& parameter, float normalised);
+
+// Batch edits (program loads, user presets, undo, redo, Randomise) may be started by a host on its
+// own UI thread while JUCE's message thread is another one. The plug-in wrapper then holds every
+// parameter change back and hands it to the host with a later block, after (and over) edits the
+// host makes in between. A runner makes the calling thread the message thread while the work
+// runs, so that the host hears every change at once; the plug-in's entry installs one. Without a
+// runner, or on the message thread, the work just runs.
+using MessageThreadRunner = void (*) (const std::function<void()>& work);
+void setMessageThreadRunner (MessageThreadRunner runner) noexcept;
+void runAsMessageThread (const std::function<void()>& work);
+
+// Tells the host's component handler (a VST3 IComponentHandler) of a parameter's new value. A host
+// restoring a state may still hold parameter edits of its own, queued for the next block before
+// the restore (a program it applied first, for one): those would land on top of the restored
+// values. Announcing each value the restore changed puts the restored one last. The plug-in's
+// entry installs it; without one nothing is announced.
+using HostEditAnnouncer = void (*) (Steinberg::FUnknown* componentHandler, const juce::String& parameterId,
+                                    float normalised);
+void setHostEditAnnouncer (HostEditAnnouncer announcer) noexcept;
+
 // The framework's processor: parameter tree, effective (Vary-modulated) values, Vary engine and
 // clock, programs, host state, user presets, undo history and Randomise. Products supply the
 // layout, presets, description, accent colour, prepareToPlay and processAudio.
 class BaseProcessor : public juce::AudioProcessor,
                       public juce::ChangeBroadcaster,
-                      public juce::AudioProcessorParameter::Listener
+                      public juce::AudioProcessorParameter::Listener,
+                      public juce::VST3ClientExtensions
 {
 public:
     BaseProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -72,6 +96,9 @@ public:
     // juce::AudioProcessorParameter::Listener
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
+
+    // juce::VST3ClientExtensions: the wrapper hands over the host's component handler.
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { componentHandler.store (handler); }
 
     // Hooks for products.
     virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
@@ -147,11 +174,19 @@ private:
     std::vector<juce::ValueTree> undoHistory;
     int undoIndex = -1;
     juce::Random random;
+    std::atomic<Steinberg::FUnknown*> componentHandler { nullptr };
+    // The normalised value each parameter was last set to and told its listeners (the host
+    // among them), index-aligned with effectiveValues. A choice's own value is always one of its
+    // steps even when the host set one in between; this still holds the host's.
+    std::vector<std::unique_ptr<std::atomic<float>>> notifiedValues;
 
     void resetVaryClock (double hostRate) noexcept;
     void runVaryStep (int numSamples) noexcept;
     void updateEffectiveValues() noexcept;
     static uint32_t makeVarySeed() noexcept;
+    // Writes the settled value of every parameter whose normalised value lies between steps.
+    void settleParameterValues (bool withGestures);
+    void loadProgram (int index);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)

@@ -7,6 +7,7 @@
 #include "framework/processor/StoredXml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tessary
@@ -42,9 +43,12 @@ juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Str
 void setWithGesture (juce::RangedAudioParameter& parameter, float normalised)
 {
     parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (normalised);
+    parameter.setValueNotifyingHost (settledValue (parameter, normalised));
     parameter.endChangeGesture();
 }
+
+std::atomic<MessageThreadRunner> messageThreadRunner { nullptr };
+std::atomic<HostEditAnnouncer> hostEditAnnouncer { nullptr };
 
 // A stored plain value as the parameter's normalised value: non-numbers read as 0, then the
 // value is clamped and snapped into the parameter's range.
@@ -58,6 +62,63 @@ float normalisedFromStored (const juce::RangedAudioParameter& parameter, const j
 }
 
 } // namespace
+
+float settledValue (const juce::RangedAudioParameter& parameter, float normalised)
+{
+    // A switch keeps whatever normalised value it is given and a float may land one rounding
+    // step off its snapped plain value, so map to plain and back until the value holds still.
+    float value = juce::jlimit (0.0f, 1.0f, normalised);
+    for (int i = 0; i < 4; ++i)
+    {
+        const float next = parameter.convertTo0to1 (parameter.convertFrom0to1 (value));
+        if (next == value)
+            break;
+        value = next;
+    }
+    return value;
+}
+
+void setMessageThreadRunner (MessageThreadRunner runner) noexcept
+{
+    messageThreadRunner.store (runner);
+}
+
+void setHostEditAnnouncer (HostEditAnnouncer announcer) noexcept
+{
+    hostEditAnnouncer.store (announcer);
+}
+
+void runAsMessageThread (const std::function<void()>& work)
+{
+    const auto runner = messageThreadRunner.load();
+    if (runner == nullptr || juce::MessageManager::existsAndIsCurrentThread())
+        work();
+    else
+        runner (work);
+}
+
+void BaseProcessor::settleParameterValues (bool withGestures)
+{
+    for (auto* p : getParameters())
+    {
+        auto* parameter = asRanged (p);
+        if (parameter == nullptr)
+            continue;
+
+        // Rounding alone (a float's mapping to plain and back) is no value in between.
+        const auto same = [] (float a, float b) { return std::abs (a - b) <= 1.0e-6f; };
+        const float value = parameter->getValue();
+        const float settled = settledValue (*parameter, value);
+        const auto index = (size_t) parameter->getParameterIndex();
+        if (same (settled, value) && (index >= notifiedValues.size() || same (notifiedValues[index]->load(), value)))
+            continue;
+
+        if (withGestures)
+            setWithGesture (*parameter, settled);
+        else
+            parameter->setValueNotifyingHost (settled);
+    }
+}
 
 //==============================================================================
 int BaseProcessor::getNumPrograms()
@@ -82,6 +143,22 @@ void BaseProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= (int) programs.size())
         return;
 
+    // A host changes programs through the wrapper's program parameter, often from its own UI
+    // thread while JUCE's message thread is another one. Such a change runs as the message
+    // thread, so that every value reaches the host at once. The host asked for the program and
+    // has heard every value: the wrapper's restart request that telling it of a program change
+    // brings would only reach it later from another thread and make it read the values again
+    // (after edits it made in between), and a host may hold a lock of its own around the change
+    // that its restart handler takes too.
+    const bool fromHostThread = ! juce::MessageManager::existsAndIsCurrentThread();
+    runAsMessageThread ([this, index] { loadProgram (index); });
+
+    if (! fromHostThread)
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+
+void BaseProcessor::loadProgram (int index)
+{
     performWithUndo ([this, index]
     {
         const auto& program = programs[(size_t) index];
@@ -106,8 +183,6 @@ void BaseProcessor::setCurrentProgram (int index)
         programLoaded (index);
         vary.readState ({});
     });
-
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 //==============================================================================
@@ -151,6 +226,14 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     // other, and every snapshot would copy and compare them); they join the tree once it is live,
     // where JUCE binds only "PARAM" children. Parameters that no child names are reset below.
     const auto& parameters = getParameters();
+    // What the host may hold for each parameter before the restore.
+    std::vector<float> valuesBefore ((size_t) parameters.size(), 0.0f);
+    for (auto* p : parameters)
+    {
+        const auto index = (size_t) p->getParameterIndex();
+        valuesBefore[index] = index < notifiedValues.size() ? notifiedValues[index]->load() : p->getValue();
+    }
+
     std::vector<juce::var> storedValues ((size_t) parameters.size());
     std::vector<int> lastRecord ((size_t) parameters.size(), -1);
     std::vector<bool> named ((size_t) parameters.size(), false);
@@ -231,6 +314,19 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (auto* parameter = asRanged (p))
             if (! named[(size_t) parameter->getParameterIndex()] && parameter->getValue() != parameter->getDefaultValue())
                 parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    // JUCE leaves a parameter alone when the stored plain value equals its current one, also when
+    // the host left its normalised value between two steps (a switch at 0.3 is Off): the host
+    // would go on reading a value that the state does not hold.
+    settleParameterValues (false);
+
+    // The wrapper tells the host nothing while it restores a state.
+    if (const auto announce = hostEditAnnouncer.load())
+        if (auto* handler = componentHandler.load())
+            for (auto* p : parameters)
+                if (auto* parameter = asRanged (p))
+                    if (std::abs (parameter->getValue() - valuesBefore[(size_t) parameter->getParameterIndex()]) > 1.0e-6f)
+                        announce (handler, parameter->getParameterID(), parameter->getValue());
 
     currentProgram.store (program >= 0 && program < (int) programs.size() ? program : 0);
     setPresetName (name);
@@ -354,6 +450,7 @@ void BaseProcessor::applyState (const juce::ValueTree& tree)
             setWithGesture (*parameter, parameter->getDefaultValue());
     }
 
+    settleParameterValues (true);
     readExtraState (tree.getChildWithName (extraType));
     vary.readState (tree.getChildWithName (varyType));
 }
@@ -415,31 +512,41 @@ bool BaseProcessor::statesEqual (const juce::ValueTree& a, const juce::ValueTree
 
 void BaseProcessor::performWithUndo (const std::function<void()>& change)
 {
-    pushUndoSnapshot();
-    change();
-    pushUndoSnapshot();
-    sendChangeMessage();
+    runAsMessageThread ([this, &change]
+    {
+        pushUndoSnapshot();
+        change();
+        settleParameterValues (true);
+        pushUndoSnapshot();
+        sendChangeMessage();
+    });
 }
 
 void BaseProcessor::undo()
 {
-    pushUndoSnapshot();
-    if (undoIndex > 0)
+    runAsMessageThread ([this]
     {
-        --undoIndex;
-        applyState (undoHistory[(size_t) undoIndex]);
-    }
-    sendChangeMessage();
+        pushUndoSnapshot();
+        if (undoIndex > 0)
+        {
+            --undoIndex;
+            applyState (undoHistory[(size_t) undoIndex]);
+        }
+        sendChangeMessage();
+    });
 }
 
 void BaseProcessor::redo()
 {
-    if (undoIndex >= 0 && undoIndex < (int) undoHistory.size() - 1)
+    runAsMessageThread ([this]
     {
-        ++undoIndex;
-        applyState (undoHistory[(size_t) undoIndex]);
-    }
-    sendChangeMessage();
+        if (undoIndex >= 0 && undoIndex < (int) undoHistory.size() - 1)
+        {
+            ++undoIndex;
+            applyState (undoHistory[(size_t) undoIndex]);
+        }
+        sendChangeMessage();
+    });
 }
 
 bool BaseProcessor::canUndo()

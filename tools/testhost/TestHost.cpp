@@ -15,7 +15,6 @@ namespace
 // The ID JUCE's VST3 wrapper gives the program-change parameter it exports ('prst').
 constexpr juce::uint32 juceProgramParameterId = 0x70727374u;
 
-constexpr int restartTimeoutMs = 2000;
 constexpr int blocksBetweenMessagePumps = 64;
 
 juce::String fromChars (const char* text, size_t capacity)
@@ -230,7 +229,6 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, cons
 
     std::unique_ptr<HostedPlugin> host (new HostedPlugin());
     host->instance = std::move (instance);
-    host->instance->addListener (host.get());
 
     const auto description = host->instance->getPluginDescription();
     auto& info = host->info;
@@ -265,19 +263,10 @@ HostedPlugin::~HostedPlugin()
 {
     if (instance != nullptr)
     {
-        instance->removeListener (this);
         instance->releaseResources();
         instance->setPlayHead (nullptr);
         instance.reset();
     }
-}
-
-void HostedPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
-{
-    // JUCE's hosted VST3 instance reports a handled restart request of the plug-in this way,
-    // after it has re-read the parameter values.
-    if (details.programChanged && details.parameterInfoChanged)
-        ++restarts;
 }
 
 //==============================================================================
@@ -562,55 +551,8 @@ bool HostedPlugin::setProgram (int index, juce::String& error)
         return false;
     }
 
-    // The VST3 wrapper only acts on a program different from the current one.
-    const bool changes = index != instance->getCurrentProgram();
     instance->setCurrentProgram (index);
-    refreshParameters (changes);
     return true;
-}
-
-//==============================================================================
-void HostedPlugin::processEmptyBlock()
-{
-    if (! prepared)
-        return;
-
-    juce::AudioBuffer<float> empty (getBufferChannels(), 0);
-    instance->processBlock (empty, midi);
-    midi.clear();
-}
-
-void HostedPlugin::reloadOwnState()
-{
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
-    if (state.getSize() > 0)
-        instance->setStateInformation (state.getData(), (int) state.getSize());
-}
-
-void HostedPlugin::refreshParameters (bool expectRestart)
-{
-    // Nothing has pumped the message loop since the change, so a restart request the plug-in
-    // made is still waiting and will re-read the edit controller after the empty block updated it.
-    const int before = restarts.load();
-    processEmptyBlock();
-
-    if (! expectRestart)
-        return;
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) restartTimeoutMs;
-        while (restarts.load() == before && juce::Time::getMillisecondCounter() < deadline)
-            pumpMessages (1);
-
-        if (restarts.load() != before)
-            return;
-    }
-
-    // No restart request came: reloading the plug-in's own state makes the host re-read every
-    // parameter value from the edit controller.
-    reloadOwnState();
 }
 
 //==============================================================================
@@ -746,11 +688,7 @@ bool HostedPlugin::setState (const juce::MemoryBlock& state, juce::String& error
         return false;
     }
 
-    // Values the plug-in still has queued for the host would otherwise arrive with the next block,
-    // on top of the loaded state.
-    processEmptyBlock();
     instance->setStateInformation (state.getData(), (int) state.getSize());
-    refreshParameters (false);
     return true;
 }
 

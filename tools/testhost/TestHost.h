@@ -94,7 +94,7 @@ juce::String vst3ParameterIdFor (const juce::String& juceParameterId);
 void pumpMessages (int milliseconds);
 
 //==============================================================================
-class HostedPlugin : private juce::AudioProcessorListener
+class HostedPlugin
 {
 public:
     struct Setup
@@ -110,7 +110,7 @@ public:
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, juce::String& error);
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, const Setup& setup, juce::String& error);
 
-    ~HostedPlugin() override;
+    ~HostedPlugin();
 
     const PluginInfo& getInfo() const noexcept { return info; }
     juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
@@ -143,9 +143,8 @@ public:
     bool applyAssignment (const juce::String& assignment, juce::String& error);
 
     //==========================================================================
-    // Programs. A program change through the host reaches the plug-in's edit controller; the host
-    // then re-reads every parameter from the plug-in (see refreshParameters). That processes an
-    // empty block, which the plug-in sees as processing: prepare() again for a clean start.
+    // Programs. A program change goes to the plug-in's edit controller through the program-change
+    // parameter, as a plain host does it: no block, message pumping or state reload follows.
     int getNumPrograms();
     juce::StringArray getProgramNames();
     int getCurrentProgram();
@@ -175,35 +174,12 @@ public:
     juce::MemoryBlock getState();
     bool setState (const juce::MemoryBlock& state, juce::String& error);
 
-    //==========================================================================
-    // Brings the host's parameter values in line with the plug-in. JUCE's hosted VST3 instance
-    // caches every parameter value on the host side and re-reads them from the plug-in's edit
-    // controller only when the plug-in asks for a restart (or on a state load). With no editor open
-    // the plug-in's message thread is a thread of its own, so when the host changes the program
-    // the plug-in applies it off its message thread: its VST3 wrapper does not tell the edit
-    // controller but queues the new values for the next process call. Until a block is processed
-    // the controller, and so the host's cache even after the restart, holds the old values; and
-    // when the queued values arrive they pass through the controller back into the processor
-    // (while the transport is stopped), overwriting any edit the host made in between. This
-    // processes one empty block, which delivers the queued values, then waits for the plug-in's
-    // restart request to re-read them (if none comes, it reloads the plug-in's own state, which
-    // re-reads them too). setProgram and setState call it.
-    void refreshParameters (bool expectRestart);
-
-    // How many times the plug-in asked the host to re-read its parameters.
-    int getParameterRestarts() const noexcept { return restarts.load(); }
-
 private:
     HostedPlugin() = default;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
 
     ParameterInfo describe (int index) const;
     juce::AudioProcessorParameter* parameterAt (int index) const;
     bool applyLayout (int inputs, juce::String& error);
-    void processEmptyBlock();
-    void reloadOwnState();
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     PluginInfo info;
@@ -213,7 +189,6 @@ private:
     int blockSize = 512;
     int inputChannels = 2;
     bool prepared = false;
-    std::atomic<int> restarts { 0 };
     int numOwnParameters = 0;
 };
 
