@@ -1,0 +1,476 @@
+#include "product/editor/CrossoverSpectrum.h"
+
+#include "kit/HelpBar.h"
+#include "kit/Painters.h"
+#include "kit/Theme.h"
+
+#include <cmath>
+
+namespace halvane
+{
+
+namespace
+{
+constexpr const char* splitIds[2] = { "xLow", "xHigh" };
+constexpr const char* bandLetters[3] = { "L", "M", "H" };
+constexpr float lowMin = 40.0f, lowMax = 2000.0f, highMin = 500.0f, highMax = 12000.0f;
+constexpr float minimumRatio = 1.05f;
+constexpr float backdropOpacity = 0.18f;
+
+float physicalScale (juce::Graphics& g)
+{
+    return std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+}
+
+juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
+{
+    return { x, y, std::max (w, 0.0f), std::max (h, 0.0f) };
+}
+} // namespace
+
+CrossoverSpectrum::CrossoverSpectrum (HalvaneProcessor& processorIn, AnalysisTap& tapIn)
+    : processor (processorIn), tap (tapIn)
+{
+    spectrum.reserve ((size_t) spectrumBins);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        splitParameters[(size_t) i] = processor.valueTreeState.getParameter (splitIds[i]);
+        splitValues[(size_t) i] = processor.getValuePointer (splitIds[i]);
+        jassert (splitParameters[(size_t) i] != nullptr && splitValues[(size_t) i] != nullptr);
+    }
+
+    vx::layout::bindParameters (*this, { "xLow", "xHigh" }, "spectrum");
+}
+
+CrossoverSpectrum::~CrossoverSpectrum()
+{
+    // A view closed in the middle of a drag still closes the gestures it opened.
+    endDrag();
+}
+
+//==============================================================================
+std::optional<double> CrossoverSpectrum::getParameterValue (const juce::String& parameterID) const
+{
+    if (auto* value = processor.getValuePointer (parameterID.toRawUTF8()))
+        return (double) value->load();
+    return std::nullopt;
+}
+
+void CrossoverSpectrum::setSplitFrequency (const juce::String& parameterID, float hertz)
+{
+    auto* parameter = processor.valueTreeState.getParameter (parameterID);
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (hertz)));
+}
+
+juce::Rectangle<float> CrossoverSpectrum::getPlotArea() const
+{
+    const float u = unit();
+    return nonNegative (6.0f * u, 17.0f * u, (float) getWidth() - 12.0f * u, (float) getHeight() - 21.0f * u);
+}
+
+float CrossoverSpectrum::frequencyToX (float hertz) const
+{
+    const auto plot = getPlotArea();
+    const float f = juce::jlimit (20.0f, 20000.0f, hertz);
+    return plot.getX() + std::log (f / 20.0f) / std::log (1000.0f) * plot.getWidth();
+}
+
+float CrossoverSpectrum::xToFrequency (float x) const
+{
+    const auto plot = getPlotArea();
+    const float t = plot.getWidth() > 0.0f ? juce::jlimit (0.0f, 1.0f, (x - plot.getX()) / plot.getWidth()) : 0.0f;
+    return 20.0f * std::pow (1000.0f, t);
+}
+
+float CrossoverSpectrum::splitValue (int split) const noexcept
+{
+    return splitValues[(size_t) split]->load (std::memory_order_relaxed);
+}
+
+float CrossoverSpectrum::splitToX (int split) const
+{
+    return frequencyToX (splitValue (split));
+}
+
+float CrossoverSpectrum::currentPlainValue (int split) const
+{
+    auto* parameter = splitParameters[(size_t) split];
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+int CrossoverSpectrum::nearestSplit (float x) const
+{
+    return std::abs (x - splitToX (0)) <= std::abs (x - splitToX (1)) ? 0 : 1;
+}
+
+juce::String CrossoverSpectrum::formatFrequency (float v)
+{
+    if (v < 1000.0f)
+        return juce::String (juce::roundToInt (v)) + " Hz";
+    return juce::String (v / 1000.0f, v < 10000.0f ? 2 : 1) + " kHz";
+}
+
+//==============================================================================
+void CrossoverSpectrum::tick (double)
+{
+    tap.drain();
+
+    bool spectrumIsNew = false;
+    if (tap.getFillCount() != 0 && tap.getBlockCounter() != tap.getAnalysedBlock())
+    {
+        tap.setAnalysedBlock (tap.getBlockCounter());
+        tap.copyNewest (analysisBuffer.data(), spectrumSize);
+        magnitudeSpectrum (analysisBuffer.data(), fresh.data());
+
+        if (spectrum.size() != fresh.size())
+        {
+            spectrum.assign (fresh.begin(), fresh.end()); // capacity reserved at construction
+        }
+        else
+        {
+            for (size_t k = 0; k < fresh.size(); ++k)
+            {
+                const float stored = spectrum[k];
+                spectrum[k] = fresh[k] > stored ? fresh[k] : stored + (fresh[k] - stored) * 0.35f;
+            }
+        }
+        spectrumIsNew = true;
+    }
+
+    const float low = splitValue (0), high = splitValue (1);
+    if (low != lastLow || high != lastHigh)
+    {
+        lastLow = low;
+        lastHigh = high;
+        repaint();
+    }
+    else if (spectrumIsNew)
+    {
+        repaint();
+    }
+}
+
+//==============================================================================
+void CrossoverSpectrum::resized()
+{
+    updateFonts();
+}
+
+void CrossoverSpectrum::updateFonts()
+{
+    const float u = unit();
+    if (u == fontUnit)
+        return;
+    fontUnit = u;
+    labelFont = vx::archivoFont (10.0f * u, true);
+    monoLabelFont = vx::fontFromTypeface (vx::monoRegularTypeface(), 10.0f * u, juce::Font::plain);
+}
+
+void CrossoverSpectrum::drawGrid (juce::Graphics& g, float u) const
+{
+    const auto plot = getPlotArea();
+    static constexpr float lines[] = { 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f };
+
+    for (auto f : lines)
+    {
+        const bool decade = f == 100.0f || f == 1000.0f || f == 10000.0f;
+        g.setColour (vx::colours::text.withAlpha ((juce::uint8) (decade ? 28 : 13)));
+        g.fillRect (juce::Rectangle<float> (frequencyToX (f) - 0.25f * u, plot.getY(), std::max (0.5f * u, 1.0f), plot.getHeight()));
+    }
+
+    g.setColour (vx::colours::text.withAlpha ((juce::uint8) 18));
+    g.fillRect (juce::Rectangle<float> (plot.getX(), plot.getY() - 0.5f * u, plot.getWidth(), std::max (0.5f * u, 1.0f)));
+    g.setColour (vx::colours::text.withAlpha ((juce::uint8) 23));
+    g.fillRect (juce::Rectangle<float> (plot.getX(), plot.getBottom(), plot.getWidth(), std::max (0.75f * u, 1.0f)));
+}
+
+void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float opacity)
+{
+    const float scale = physicalScale (g);
+    const int pixelWidth = juce::roundToInt (bounds.getWidth() * scale);
+    const int pixelHeight = juce::roundToInt (bounds.getHeight() * scale);
+
+    if (! backgroundCache.isValid() || backgroundCache.getWidth() != std::max (pixelWidth, 1)
+        || backgroundCache.getHeight() != std::max (pixelHeight, 1) || backgroundInvalid)
+    {
+        backgroundInvalid = false;
+        backgroundCache = juce::Image (juce::Image::ARGB, std::max (pixelWidth, 1), std::max (pixelHeight, 1), true);
+
+        juce::Graphics ig (backgroundCache);
+        ig.addTransform (juce::AffineTransform::scale ((float) pixelWidth / std::max (bounds.getWidth(), 1.0f),
+                                                       (float) pixelHeight / std::max (bounds.getHeight(), 1.0f)));
+        vx::drawViewPanel (ig, bounds, u);
+
+        if (opacity > 0.0f)
+        {
+            const auto inner = nonNegative (bounds.getX() + 2.0f * u, bounds.getY() + 2.0f * u,
+                                            bounds.getWidth() - 4.0f * u, bounds.getHeight() - 4.0f * u);
+            juce::Graphics::ScopedSaveState saved (ig);
+            juce::Path clip;
+            clip.addRoundedRectangle (inner, 5.0f * u);
+            ig.reduceClipRegion (clip);
+
+            const auto& backdrop = vx::backdropImage (juce::roundToInt (inner.getWidth() * scale),
+                                                      juce::roundToInt (inner.getHeight() * scale));
+            if (backdrop.isValid())
+            {
+                ig.setOpacity (opacity);
+                ig.drawImage (backdrop, inner, juce::RectanglePlacement::stretchToFit);
+                ig.setOpacity (1.0f);
+            }
+
+            ig.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, inner.getCentre(),
+                                                      juce::Colours::black.withAlpha (0.6f),
+                                                      { inner.getX(), inner.getCentreY() }, true));
+            ig.fillRect (inner);
+        }
+
+        drawGrid (ig, u);
+    }
+
+    g.drawImage (backgroundCache, bounds, juce::RectanglePlacement::stretchToFit);
+}
+
+void CrossoverSpectrum::paint (juce::Graphics& g)
+{
+    const float u = unit();
+    updateFonts();
+    const auto bounds = getLocalBounds().toFloat();
+    const auto plot = getPlotArea();
+
+    // 1. Panel, backdrop, vignette and grid from the cache.
+    g.setOpacity (1.0f);
+    drawBackground (g, bounds, u, backdropOpacity);
+
+    const float xLow = splitToX (0), xHigh = splitToX (1);
+    const float edges[4] = { plot.getX(), xLow, xHigh, plot.getRight() };
+
+    // 2. Band columns lit by their level.
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto c = vx::accentColour (i);
+        const float p = gainToMeterPosition (processor.liveState.bandLevel[(size_t) i].load (std::memory_order_relaxed));
+        const auto column = nonNegative (edges[i], plot.getY(), edges[i + 1] - edges[i], plot.getHeight());
+
+        g.setGradientFill (juce::ColourGradient (c.withAlpha (0.04f + 0.2f * p), 0.0f, plot.getBottom(),
+                                                 c.withAlpha (0.0f), 0.0f, plot.getY(), false));
+        g.fillRect (column);
+
+        g.setColour (c.withAlpha (0.45f + 0.45f * p));
+        g.setFont (labelFont);
+        g.drawText (bandLetters[i], juce::Rectangle<float> (column.getX(), plot.getBottom() - 13.0f * u, column.getWidth(), 12.0f * u),
+                    juce::Justification::centred, false);
+    }
+
+    // 3. The spectrum, one filled area and one glowing line per band.
+    if (spectrum.size() > 1)
+    {
+        for (auto& p : linePaths) p.clear();
+        for (auto& p : areaPaths) p.clear();
+        std::array<bool, 3> started { false, false, false };
+        std::array<float, 3> lastX {};
+        juce::Point<float> previous;
+        bool anyPoint = false;
+
+        const float sampleRate = std::max (processor.liveState.sampleRate.load (std::memory_order_relaxed), 80.0f);
+        const int lastBin = (int) spectrum.size() - 1;
+
+        for (int k = 1; k <= lastBin; ++k)
+        {
+            const float f = (float) k * sampleRate * 0.5f / (float) lastBin;
+            if (f < 20.0f || f > 20000.0f)
+                continue;
+
+            const float dB = juce::Decibels::gainToDecibels (std::max (spectrum[(size_t) k], 0.0f), -80.0f);
+            const float n = juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
+            const juce::Point<float> point (frequencyToX (f), plot.getBottom() - n * plot.getHeight());
+            const int band = point.x < xLow ? 0 : (point.x < xHigh ? 1 : 2);
+
+            if (! started[(size_t) band])
+            {
+                started[(size_t) band] = true;
+                const auto from = anyPoint ? previous : point;
+                linePaths[(size_t) band].startNewSubPath (from);
+                areaPaths[(size_t) band].startNewSubPath (from.x, plot.getBottom());
+                areaPaths[(size_t) band].lineTo (from);
+            }
+
+            linePaths[(size_t) band].lineTo (point);
+            areaPaths[(size_t) band].lineTo (point);
+            lastX[(size_t) band] = point.x;
+            previous = point;
+            anyPoint = true;
+        }
+
+        for (int i = 0; i < 3; ++i)
+        {
+            if (! started[(size_t) i])
+                continue;
+
+            const auto c = vx::accentColour (i);
+            auto& area = areaPaths[(size_t) i];
+            area.lineTo (lastX[(size_t) i], plot.getBottom());
+            area.closeSubPath();
+            g.setGradientFill (juce::ColourGradient (c.withAlpha (0.3f), 0.0f, plot.getY(),
+                                                     c.withAlpha (0.02f), 0.0f, plot.getBottom(), false));
+            g.fillPath (area);
+            strokeGlow (g, linePaths[(size_t) i], c.brighter (0.2f), 1.15f * u);
+        }
+    }
+
+    // 4. Decade labels, left out next to a split.
+    const float readoutTop = plot.getY() - 13.0f * u;
+    g.setFont (monoLabelFont);
+    g.setColour (vx::colours::textMuted.withAlpha ((juce::uint8) 191));
+    static const juce::String labelTexts[3] = { "100", "1k", "10k" };
+    static constexpr float labelHertz[3] = { 100.0f, 1000.0f, 10000.0f };
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = frequencyToX (labelHertz[i]);
+        if (std::abs (x - xLow) < 30.0f * u || std::abs (x - xHigh) < 30.0f * u)
+            continue;
+        g.drawText (labelTexts[i], juce::Rectangle<float> (x - 16.0f * u, readoutTop, 32.0f * u, 12.0f * u),
+                    juce::Justification::centred, false);
+    }
+
+    // 5. Crossover readouts.
+    for (int i = 0; i < 2; ++i)
+    {
+        const float v = splitValue (i);
+        if (v != readoutValues[(size_t) i])
+        {
+            readoutValues[(size_t) i] = v;
+            readouts[(size_t) i] = formatFrequency (v);
+        }
+
+        const bool active = dragSplit == i || hoverSplit == i;
+        const float boxWidth = 46.0f * u;
+        const float x = std::max (std::min (i == 0 ? xLow - 23.0f * u : xHigh - 23.0f * u, plot.getRight() - boxWidth), plot.getX());
+        g.setColour (active ? vx::colours::accentPale : vx::colours::readout.withAlpha ((juce::uint8) 204));
+        g.drawText (readouts[(size_t) i], juce::Rectangle<float> (x, readoutTop, boxWidth, 12.0f * u),
+                    juce::Justification::centred, false);
+    }
+
+    // 6. Split handles.
+    for (int i = 0; i < 2; ++i)
+    {
+        const bool active = dragSplit == i || hoverSplit == i;
+        const float a = active ? 1.0f : 0.75f;
+        const float top = plot.getY() + 3.0f * u;
+        const float x = i == 0 ? xLow : xHigh;
+        const float height = std::max (plot.getBottom() - top, 0.0f);
+
+        g.setColour (vx::colours::accentBright.withAlpha (0.2f * a));
+        g.fillRect (juce::Rectangle<float> (x - 2.0f * u, top, 4.0f * u, height));
+        g.setColour (vx::colours::accentBright.brighter (0.35f).withAlpha (a));
+        g.fillRect (juce::Rectangle<float> (x - 0.5f * u, top, std::max (u, 1.0f), height));
+
+        g.setGradientFill (juce::ColourGradient (vx::colours::accentBright.withAlpha (active ? 0.6f : 0.4f), x, top,
+                                                 vx::colours::accentBright.withAlpha (0.0f), x + 6.0f * u, top, true));
+        g.fillEllipse (x - 6.0f * u, top - 6.0f * u, 12.0f * u, 12.0f * u);
+        g.setColour (vx::colours::accentPale);
+        g.fillEllipse (x - 2.5f * u, top - 2.5f * u, 5.0f * u, 5.0f * u);
+    }
+}
+
+//==============================================================================
+void CrossoverSpectrum::mouseMove (const juce::MouseEvent& e)
+{
+    const int nearest = nearestSplit (e.position.x);
+    if (nearest != hoverSplit)
+    {
+        hoverSplit = nearest;
+        repaint();
+    }
+
+    vx::setHelp (*this, "Crossovers",
+                 splitParameters[0]->getCurrentValueAsText() + " / " + splitParameters[1]->getCurrentValueAsText()
+                     + "; drag = split, double click = reset");
+}
+
+void CrossoverSpectrum::mouseExit (const juce::MouseEvent&)
+{
+    if (hoverSplit != -1)
+    {
+        hoverSplit = -1;
+        repaint();
+    }
+}
+
+void CrossoverSpectrum::mouseDown (const juce::MouseEvent& e)
+{
+    // A second button pressed during a drag keeps the drag and its gestures as they are.
+    if (dragSplit == -1)
+    {
+        dragSplit = nearestSplit (e.position.x);
+        for (auto* parameter : splitParameters)
+            parameter->beginChangeGesture();
+    }
+    mouseDrag (e);
+}
+
+void CrossoverSpectrum::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragSplit == -1)
+        return;
+
+    const float f = xToFrequency (e.position.x);
+    // The split that has to make room moves first, so the two never cross, not even between
+    // the two writes.
+    if (dragSplit == 0)
+    {
+        const float v = juce::jlimit (lowMin, lowMax, f);
+        if (v * minimumRatio > currentPlainValue (1))
+            setSplitFrequency ("xHigh", juce::jlimit (highMin, highMax, v * minimumRatio));
+        setSplitFrequency ("xLow", v);
+    }
+    else
+    {
+        const float v = juce::jlimit (highMin, highMax, f);
+        if (currentPlainValue (0) > v / minimumRatio)
+            setSplitFrequency ("xLow", juce::jlimit (lowMin, lowMax, v / minimumRatio));
+        setSplitFrequency ("xHigh", v);
+    }
+    repaint();
+}
+
+void CrossoverSpectrum::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void CrossoverSpectrum::endDrag()
+{
+    if (dragSplit == -1)
+        return;
+    for (auto* parameter : splitParameters)
+        parameter->endChangeGesture();
+    dragSplit = -1;
+    repaint();
+}
+
+void CrossoverSpectrum::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const float x = e.position.x;
+    const float d0 = std::abs (x - splitToX (0)), d1 = std::abs (x - splitToX (1));
+    if (std::min (d0, d1) > 34.0f * unit())
+        return;
+
+    auto* parameter = splitParameters[d0 <= d1 ? 0 : 1];
+    // The second click's mouse-down has the drag gestures open already; the reset then goes
+    // inside them instead of nesting another gesture on the same parameter.
+    const bool gestureOpen = dragSplit != -1;
+    if (! gestureOpen)
+        parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    if (! gestureOpen)
+        parameter->endChangeGesture();
+    repaint();
+}
+
+} // namespace halvane

@@ -1,0 +1,87 @@
+#pragma once
+
+// The live output spectrum on a 20 Hz..20 kHz log axis, split into the three band colours at the
+// two crossovers, with per-band level glows, grid, labels, crossover readouts and two draggable
+// split handles that write "xLow" and "xHigh". A drag holds change gestures on both crossover
+// parameters from mouse-down to mouse-up.
+
+#include "kit/AnimatedComponent.h"
+#include "kit/layout/Layout.h"
+#include "product/editor/AnalysisTap.h"
+
+#include <array>
+#include <vector>
+
+namespace halvane
+{
+
+class CrossoverSpectrum : public vx::AnimatedComponent,
+                          public vx::layout::ParameterView
+{
+public:
+    CrossoverSpectrum (HalvaneProcessor& processor, AnalysisTap& tap);
+    ~CrossoverSpectrum() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void tick (double seconds) override;
+
+    // The value processing reads for the ID (null pointer: nothing).
+    std::optional<double> getParameterValue (const juce::String& parameterID) const override;
+
+    // Sets the parameter to hertz (snapped to its range) through setValueNotifyingHost; opens no
+    // gesture of its own.
+    void setSplitFrequency (const juce::String& parameterID, float hertz);
+
+    // Geometry, in component coordinates.
+    juce::Rectangle<float> getPlotArea() const;
+    float frequencyToX (float hertz) const;
+    float splitToX (int split) const; // 0 "xLow", 1 "xHigh", at the value processing reads
+
+    // A crossover readout: "250 Hz", "2.50 kHz", "12.0 kHz".
+    static juce::String formatFrequency (float hertz);
+
+    int getDragSplit() const noexcept { return dragSplit; }
+    int getHoverSplit() const noexcept { return hoverSplit; }
+    const std::vector<float>& getSpectrum() const noexcept { return spectrum; }
+
+private:
+    HalvaneProcessor& processor;
+    AnalysisTap& tap;
+    int dragSplit = -1;
+    int hoverSplit = -1;
+    std::array<float, spectrumSize> analysisBuffer {};
+    std::vector<float> spectrum;
+    float lastLow = -1.0f, lastHigh = -1.0f;
+    juce::Image backgroundCache;
+    bool backgroundInvalid = true;
+
+    std::array<juce::RangedAudioParameter*, 2> splitParameters {};
+    std::array<std::atomic<float>*, 2> splitValues {};
+    std::array<float, spectrumBins> fresh {};
+    std::array<juce::Path, 3> linePaths, areaPaths;
+    std::array<juce::String, 2> readouts;
+    std::array<float, 2> readoutValues { -1.0f, -1.0f };
+    juce::Font labelFont, monoLabelFont;
+    float fontUnit = -1.0f;
+
+    float splitValue (int split) const noexcept;
+    float currentPlainValue (int split) const;
+    int nearestSplit (float x) const;
+    float xToFrequency (float x) const;
+    void updateFonts();
+    void endDrag();
+
+    void drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float backdropOpacity);
+    void drawGrid (juce::Graphics& g, float u) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrossoverSpectrum)
+};
+
+} // namespace halvane

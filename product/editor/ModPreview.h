@@ -1,0 +1,4 @@
+#pragma once
+
+// The modulator preview lives beside the stereo tools.
+#include "product/editor/StereoTools.h"

@@ -1,0 +1,331 @@
+#include "product/editor/OrbitStage.h"
+
+#include "kit/Painters.h"
+#include "kit/Theme.h"
+
+#include <cmath>
+
+namespace halvane
+{
+
+namespace
+{
+constexpr float halfPi = juce::MathConstants<float>::halfPi;
+
+float physicalScale (juce::Graphics& g)
+{
+    return std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+}
+
+juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
+{
+    return { x, y, std::max (w, 0.0f), std::max (h, 0.0f) };
+}
+
+// Makes (or keeps) an image of the view's device pixel size; true when it must be drawn anew.
+bool prepareCache (juce::Image& cache, bool& invalid, int pixelWidth, int pixelHeight)
+{
+    pixelWidth = std::max (pixelWidth, 1);
+    pixelHeight = std::max (pixelHeight, 1);
+    if (cache.isValid() && cache.getWidth() == pixelWidth && cache.getHeight() == pixelHeight && ! invalid)
+        return false;
+
+    invalid = false;
+    cache = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
+    return true;
+}
+
+// 20 log10 (level) over -60..0 dB as 0..1 (the meter mapping).
+float levelPosition (float level) noexcept { return gainToMeterPosition (level); }
+} // namespace
+
+//==============================================================================
+OrbitStage::OrbitStage (HalvaneProcessor& processorIn) : processor (processorIn) {}
+OrbitStage::~OrbitStage() = default;
+
+OrbitStage::Arc OrbitStage::arcFor (float position, float width, float level) noexcept
+{
+    const float p = juce::jlimit (0.0f, 1.0f, position);
+    const float w = juce::jlimit (0.0f, 1.0f, width);
+    const float theta = (2.0f * p - 1.0f) * halfPi;
+    const float half = std::max (w * halfPi, 0.03f);
+
+    Arc arc;
+    arc.centre = theta;
+    arc.start = std::max (theta - half, -halfPi);
+    arc.end = std::min (theta + half, halfPi);
+    arc.brightness = 0.35f + 0.65f * levelPosition (level);
+    return arc;
+}
+
+float OrbitStage::computeSignature() const noexcept
+{
+    const auto& live = processor.liveState;
+    float signature = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        signature += live.live[(size_t) (3 * i)].load (std::memory_order_relaxed) * 1.3f
+                   + live.live[(size_t) (3 * i + 1)].load (std::memory_order_relaxed) * 2.1f
+                   + (float) (i + 3) * gainToMeterPosition (live.bandLevel[(size_t) i].load (std::memory_order_relaxed));
+    return signature;
+}
+
+void OrbitStage::tick (double)
+{
+    const float signature = computeSignature();
+    if (std::abs (signature - lastSignature) > 0.00001f)
+    {
+        lastSignature = signature;
+        repaint();
+    }
+}
+
+void OrbitStage::resized()
+{
+    const float u = unit();
+    if (u != fontUnit)
+    {
+        fontUnit = u;
+        labelFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * u);
+    }
+}
+
+void OrbitStage::drawBackground (juce::Graphics& g, float scale)
+{
+    const float u = unit();
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float cx = W / 2.0f, cy = H - 6.0f * u;
+    const float R = std::max (std::min (H - 12.0f * u, W / 2.0f - 10.0f * u), 0.0f);
+
+    vx::drawViewPanel (g, { 0.0f, 0.0f, W, H }, u);
+
+    {
+        const auto inner = nonNegative (2.0f * u, 2.0f * u, W - 4.0f * u, H - 4.0f * u);
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::Path clip;
+        clip.addRoundedRectangle (inner, 5.0f * u);
+        g.reduceClipRegion (clip);
+
+        const auto& backdrop = vx::backdropImage (juce::roundToInt (inner.getWidth() * scale),
+                                                  juce::roundToInt (inner.getHeight() * scale));
+        if (backdrop.isValid())
+        {
+            g.setOpacity (0.14f);
+            g.drawImage (backdrop, inner, juce::RectanglePlacement::stretchToFit);
+            g.setOpacity (1.0f);
+        }
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, inner.getCentre(),
+                                                 juce::Colours::black.withAlpha (0.6f),
+                                                 { inner.getX(), inner.getCentreY() }, true));
+        g.fillRect (inner);
+    }
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const float r = (0.42f + 0.29f * (float) i) * R;
+        orbitPath.clear();
+        orbitPath.addCentredArc (cx, cy, r, r, 0.0f, -halfPi, halfPi, true);
+        g.setColour (vx::accentColour (i).withAlpha ((juce::uint8) 41));
+        g.strokePath (orbitPath, juce::PathStrokeType (std::max (0.9f * u, 1.0f), juce::PathStrokeType::mitered,
+                                                       juce::PathStrokeType::butt));
+    }
+
+    g.setColour (vx::colours::text.withAlpha ((juce::uint8) 31));
+    g.fillRect (juce::Rectangle<float> (cx - 0.25f * u, cy - R - 4.0f * u, std::max (0.5f * u, 1.0f), R + 4.0f * u));
+    g.fillRect (juce::Rectangle<float> (cx - R - 6.0f * u, cy, 2.0f * R + 12.0f * u, std::max (0.75f * u, 1.0f)));
+
+    g.setColour (vx::colours::textMuted);
+    g.setFont (vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * u));
+    g.drawText ("L", juce::Rectangle<float> (5.0f * u, cy - 12.0f * u, 10.0f * u, 11.0f * u), juce::Justification::centredLeft, false);
+    g.drawText ("R", juce::Rectangle<float> (W - 15.0f * u, cy - 12.0f * u, 10.0f * u, 11.0f * u), juce::Justification::centredRight, false);
+}
+
+void OrbitStage::paint (juce::Graphics& g)
+{
+    const float u = unit();
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float scale = physicalScale (g);
+
+    if (prepareCache (backgroundCache, backgroundInvalid, juce::roundToInt (W * scale), juce::roundToInt (H * scale)))
+    {
+        juce::Graphics ig (backgroundCache);
+        ig.addTransform (juce::AffineTransform::scale ((float) backgroundCache.getWidth() / std::max (W, 1.0f),
+                                                       (float) backgroundCache.getHeight() / std::max (H, 1.0f)));
+        drawBackground (ig, scale);
+    }
+    g.setOpacity (1.0f);
+    g.drawImage (backgroundCache, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
+
+    const float cx = W / 2.0f, cy = H - 6.0f * u;
+    const float R = std::max (std::min (H - 12.0f * u, W / 2.0f - 10.0f * u), 0.0f);
+    const auto& live = processor.liveState;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto c = vx::accentColour (i);
+        const float r = (0.42f + 0.29f * (float) i) * R;
+        const auto arc = arcFor (live.live[(size_t) (3 * i)].load (std::memory_order_relaxed),
+                                 live.live[(size_t) (3 * i + 1)].load (std::memory_order_relaxed),
+                                 live.bandLevel[(size_t) i].load (std::memory_order_relaxed));
+        const float k = arc.brightness;
+
+        arcPath.clear();
+        arcPath.addCentredArc (cx, cy, r, r, 0.0f, arc.start, arc.end, true);
+        g.setColour (c.withAlpha (0.16f * k));
+        g.strokePath (arcPath, juce::PathStrokeType (5.0f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (c.brighter (0.15f).withAlpha (k));
+        g.strokePath (arcPath, juce::PathStrokeType (1.6f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        const juce::Point<float> dot (cx + std::sin (arc.centre) * r, cy - std::cos (arc.centre) * r);
+        g.setGradientFill (juce::ColourGradient (c.withAlpha (0.5f * k), dot, c.withAlpha (0.0f),
+                                                 dot.translated (6.0f * u, 0.0f), true));
+        g.fillEllipse (dot.x - 6.0f * u, dot.y - 6.0f * u, 12.0f * u, 12.0f * u);
+        g.setColour (c.brighter (0.6f).withAlpha (k));
+        g.fillEllipse (dot.x - 2.0f * u, dot.y - 2.0f * u, 4.0f * u, 4.0f * u);
+    }
+
+    g.setColour (vx::colours::text.withAlpha ((juce::uint8) 178));
+    g.fillEllipse (cx - 1.5f * u, cy - 1.5f * u, 3.0f * u, 3.0f * u);
+}
+
+//==============================================================================
+OutputMeter::OutputMeter (AnalysisTap& tapIn) : tap (tapIn) {}
+OutputMeter::~OutputMeter() = default;
+
+void OutputMeter::tick (double)
+{
+    tap.drain();
+
+    const float left = tap.getPeakLeft(), right = tap.getPeakRight();
+    const float correlation = tap.getProcessor().liveState.correlation.load (std::memory_order_relaxed);
+    const bool data = tap.getFillCount() > 0;
+
+    if (valid && left == lastPeakLeft && right == lastPeakRight && correlation == lastCorrelation && data == dataArrived)
+        return;
+
+    lastPeakLeft = left;
+    lastPeakRight = right;
+    lastCorrelation = correlation;
+    dataArrived = data;
+    valid = true;
+    repaint();
+}
+
+void OutputMeter::resized()
+{
+    const float u = unit();
+    if (u != fontUnit)
+    {
+        fontUnit = u;
+        labelFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * u);
+    }
+}
+
+juce::Rectangle<float> OutputMeter::getBarBounds (int row) const
+{
+    const float u = unit();
+    const auto content = nonNegative (7.0f * u, 6.0f * u, (float) getWidth() - 14.0f * u, (float) getHeight() - 12.0f * u);
+    const float rowHeight = content.getHeight() / 3.0f;
+    const float rowY = content.getY() + rowHeight * (float) row;
+    const float rowH = std::max (std::min (content.getBottom() - rowY, rowHeight), 0.0f);
+    const float labelWidth = std::min (content.getWidth(), 27.0f * u);
+    const float barHeight = std::max (5.0f * u, 3.0f);
+    return { content.getX() + labelWidth, rowY + (rowH - barHeight) / 2.0f, content.getWidth() - labelWidth, barHeight };
+}
+
+void OutputMeter::paint (juce::Graphics& g)
+{
+    const float u = unit();
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float scale = physicalScale (g);
+
+    if (prepareCache (backgroundCache, backgroundInvalid, juce::roundToInt (W * scale), juce::roundToInt (H * scale)))
+    {
+        juce::Graphics ig (backgroundCache);
+        ig.addTransform (juce::AffineTransform::scale ((float) backgroundCache.getWidth() / std::max (W, 1.0f),
+                                                       (float) backgroundCache.getHeight() / std::max (H, 1.0f)));
+        vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u);
+    }
+    g.setOpacity (1.0f);
+    g.drawImage (backgroundCache, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
+
+    const auto content = nonNegative (7.0f * u, 6.0f * u, W - 14.0f * u, H - 12.0f * u);
+    const float rowHeight = content.getHeight() / 3.0f;
+    const float labelWidth = std::min (content.getWidth(), 27.0f * u);
+
+    static const juce::String rowLabels[3] = { "L", "R", "Corr" };
+    g.setFont (labelFont);
+    g.setColour (vx::colours::textMuted);
+    for (int row = 0; row < 3; ++row)
+    {
+        const float rowY = content.getY() + rowHeight * (float) row;
+        g.drawText (rowLabels[row], juce::Rectangle<float> (7.0f * u, rowY, labelWidth, rowHeight),
+                    juce::Justification::centredLeft, false);
+    }
+
+    // Peak bars.
+    for (int row = 0; row < 2; ++row)
+    {
+        const auto bar = getBarBounds (row);
+        const float p = dataArrived ? gainToMeterPosition (row == 0 ? lastPeakLeft : lastPeakRight) : 0.0f;
+
+        g.setColour (juce::Colour (0xff191b1c));
+        g.fillRoundedRectangle (bar, 1.5f);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY(), bar.getWidth(), 1.0f));
+
+        const float f = std::max (p * bar.getWidth(), 0.0f);
+        if (f > 0.0f)
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff477b69), bar.getX(), 0.0f,
+                                                     juce::Colour (0xff64ad94), bar.getX() + f, 0.0f, false));
+            g.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY(), f, bar.getHeight()));
+        }
+
+        if (p > 0.01f)
+        {
+            const float e = bar.getX() + f - 1.0f;
+            g.setColour (juce::Colour (0xffe9f3ec).withAlpha (0.25f));
+            g.fillRect (juce::Rectangle<float> (e - 1.5f, bar.getY(), 4.0f, bar.getHeight()));
+            g.setColour (juce::Colour (0xffe9f3ec));
+            g.fillRect (juce::Rectangle<float> (e, bar.getY(), 1.0f, bar.getHeight()));
+        }
+
+        g.setColour (p > 0.98f ? vx::colours::accent : vx::colours::accent.withAlpha (0.25f));
+        g.fillRect (juce::Rectangle<float> (bar.getX() + 0.96f * bar.getWidth(), bar.getY(), 0.04f * bar.getWidth(), bar.getHeight()));
+    }
+
+    // Correlation bar, zero in the middle.
+    {
+        const auto bar = getBarBounds (2);
+        const float c = valid ? juce::jlimit (-1.0f, 1.0f, lastCorrelation) : 0.0f;
+        const float x0 = bar.getX() + bar.getWidth() / 2.0f;
+
+        g.setColour (vx::colours::panel.brighter (0.08f));
+        g.fillRoundedRectangle (bar, 1.5f * u);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY(), bar.getWidth(), std::max (0.75f * u, 1.0f)));
+
+        if (dataArrived && valid)
+        {
+            const float x = x0 + c * bar.getWidth() / 2.0f;
+            const auto hue = c < 0.0f ? vx::colours::rose : vx::colours::sage;
+            g.setColour (hue.withAlpha (0.85f));
+            g.fillRect (juce::Rectangle<float> (std::min (x, x0), bar.getY(), std::abs (x - x0), bar.getHeight()));
+            g.setColour (hue.brighter (0.5f));
+            g.fillRect (juce::Rectangle<float> (x - 0.5f * u, bar.getY() - u, std::max (u, 1.0f), bar.getHeight() + 2.0f * u));
+        }
+
+        g.setColour (vx::colours::text.withAlpha (0.22f));
+        const float tickWidth = std::max (0.75f * u, 1.0f);
+        g.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY() - u, tickWidth, bar.getHeight() + 2.0f * u));
+        g.fillRect (juce::Rectangle<float> (bar.getRight() - u, bar.getY() - u, tickWidth, bar.getHeight() + 2.0f * u));
+
+        g.setColour (juce::Colours::black.withAlpha (0.8f));
+        g.fillRect (juce::Rectangle<float> (x0 - 1.5f * u, bar.getY() - 3.0f * u, 3.0f * u, bar.getHeight() + 6.0f * u));
+        g.setColour (vx::colours::accentPale);
+        g.fillRect (juce::Rectangle<float> (x0 - 0.5f * u, bar.getY() - 3.0f * u, std::max (u, 1.0f), bar.getHeight() + 6.0f * u));
+    }
+}
+
+} // namespace halvane

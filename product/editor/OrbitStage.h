@@ -1,0 +1,84 @@
+#pragma once
+
+// Two read-only views: the orbit stage (each band an arc on its own half-circle orbit, showing
+// its live width around its live position, lit by its level) and the output meter (left and
+// right peak bars and a correlation bar). Both cache their static drawing per pixel size and
+// repaint only when what they show changes.
+
+#include "kit/AnimatedComponent.h"
+#include "product/editor/AnalysisTap.h"
+
+#include <array>
+
+namespace halvane
+{
+
+class OrbitStage : public vx::AnimatedComponent
+{
+public:
+    explicit OrbitStage (HalvaneProcessor& processor);
+    ~OrbitStage() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void tick (double seconds) override;
+
+    // The change signature of the live values the stage shows.
+    float computeSignature() const noexcept;
+
+    struct Arc
+    {
+        float start = 0.0f, end = 0.0f, centre = 0.0f; // angles, clockwise from straight up
+        float brightness = 0.35f;                      // k, 0.35..1
+    };
+    // The arc band i shows for a live position and width (0..1, clamped) and a linear level.
+    static Arc arcFor (float position, float width, float level) noexcept;
+
+private:
+    HalvaneProcessor& processor;
+    float lastSignature = -1.0f;
+    juce::Image backgroundCache;
+    bool backgroundInvalid = true;
+    juce::Path arcPath, orbitPath;
+    juce::Font labelFont;
+    float fontUnit = -1.0f;
+
+    void drawBackground (juce::Graphics& g, float scale);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbitStage)
+};
+
+class OutputMeter : public vx::AnimatedComponent
+{
+public:
+    explicit OutputMeter (AnalysisTap& tap);
+    ~OutputMeter() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void tick (double seconds) override;
+
+    float getShownPeakLeft() const noexcept { return lastPeakLeft; }
+    float getShownPeakRight() const noexcept { return lastPeakRight; }
+    float getShownCorrelation() const noexcept { return lastCorrelation; }
+    bool isValid() const noexcept { return valid; }
+    bool hasData() const noexcept { return dataArrived; }
+
+    // Row geometry: the bar of row 0 "L", 1 "R", 2 "Corr".
+    juce::Rectangle<float> getBarBounds (int row) const;
+
+private:
+    AnalysisTap& tap;
+    float lastPeakLeft = 0.0f, lastPeakRight = 0.0f;
+    float lastCorrelation = 0.0f;
+    bool valid = false;
+    bool dataArrived = false;
+    juce::Image backgroundCache;
+    bool backgroundInvalid = true;
+    juce::Font labelFont;
+    float fontUnit = -1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputMeter)
+};
+
+} // namespace halvane

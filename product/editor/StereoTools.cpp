@@ -1,0 +1,289 @@
+#include "product/editor/StereoTools.h"
+
+#include "framework/processor/TempoDivisions.h"
+#include "kit/HelpBar.h"
+#include "kit/Painters.h"
+#include "kit/Theme.h"
+
+#include <cmath>
+
+namespace halvane
+{
+
+namespace
+{
+constexpr const char* bandLetters[3] = { "L", "M", "H" };
+
+// Value pointer order of the preview.
+enum { shapeValue, depthValue, phaseValue, syncValue, divValue, rateValue };
+constexpr const char* previewSuffixes[6] = { "Shape", "Depth", "Phase", "Sync", "Div", "Rate" };
+} // namespace
+
+//==============================================================================
+StereoTools::StereoTools (HalvaneProcessor& processorIn) : processor (processorIn)
+{
+    addAndMakeVisible (spreadButton);
+    addAndMakeVisible (zeroButton);
+
+    vx::setHelp (spreadButton, "Spread phases", "Low 0, Mid 120, High 240 gradi");
+    vx::setHelp (zeroButton, "Zero phases", "Tutte le fasi a zero");
+    vx::setHelp (*this, "Band levels / correlation", "Livelli reali delle tre bande e correlazione reale");
+}
+
+StereoTools::~StereoTools() = default;
+
+juce::String StereoTools::levelText (float level)
+{
+    if (gainToMeterPosition (level) <= 0.0f)
+        return juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e"));
+    return juce::String (juce::roundToInt (juce::Decibels::gainToDecibels (level, -60.0f)));
+}
+
+void StereoTools::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int half = w / 2;
+    int bh = std::min (h, juce::roundToInt ((float) h * 24.0f / 90.0f));
+    if (bh < 1)
+        bh = 0;
+
+    spreadButton.setBounds (4, 0, std::max (half - 8, 0), bh);
+    zeroButton.setBounds (half + 4, 0, std::max (w - half - 8, 0), bh);
+
+    const float f = (float) h / 90.0f;
+    if (f != fontUnit)
+    {
+        fontUnit = f;
+        headerFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * f);
+        letterFont = vx::archivoFont (10.0f * f, true);
+        monoFont = vx::fontFromTypeface (vx::monoRegularTypeface(), 10.0f * f);
+    }
+}
+
+void StereoTools::paint (juce::Graphics& g)
+{
+    const float f = (float) getHeight() / 90.0f;
+
+    auto panel = getLocalBounds().toFloat().withTrimmedTop (32.0f * f).reduced (6.0f * f, 0.0f).withHeight (54.0f * f);
+    vx::drawViewPanel (g, panel.expanded (2.0f * f), f);
+
+    auto area = panel.reduced (6.0f * f, 3.0f * f);
+    const auto header = area.removeFromTop (12.0f * f);
+    g.setColour (vx::colours::textMuted);
+    g.setFont (headerFont);
+    g.drawText ("Band level", header, juce::Justification::centredLeft, false);
+    g.setFont (monoFont);
+    g.drawText ("dB", header, juce::Justification::centredRight, false);
+
+    const float rowHeight = area.getHeight() / 3.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto c = vx::accentColour (i);
+        const float level = processor.liveState.bandLevel[(size_t) i].load (std::memory_order_relaxed);
+        const float p = gainToMeterPosition (level);
+        auto row = area.removeFromTop (rowHeight);
+
+        g.setColour (c);
+        g.setFont (letterFont);
+        g.drawText (bandLetters[i], row.removeFromLeft (std::min (row.getWidth(), 12.0f * f)), juce::Justification::centredLeft, false);
+
+        if (level != readoutLevels[(size_t) i] || readouts[(size_t) i].isEmpty())
+        {
+            readoutLevels[(size_t) i] = level;
+            readouts[(size_t) i] = levelText (level);
+        }
+        g.setFont (monoFont);
+        g.setColour (p > 0.0f ? vx::colours::readout : vx::colours::textMuted);
+        g.drawText (readouts[(size_t) i], row.removeFromRight (28.0f * f), juce::Justification::centredRight, false);
+
+        const auto reducedRow = row.reduced (2.0f * f, 0.0f);
+        const auto bar = reducedRow.withSizeKeepingCentre (std::max (row.getWidth() - 4.0f * f, 0.0f), std::max (4.0f * f, 2.0f));
+        g.setColour (vx::colours::panel.brighter (0.08f));
+        g.fillRoundedRectangle (bar, 1.5f * f);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRect (bar.withHeight (std::max (0.75f * f, 1.0f)));
+
+        if (p > 0.0f)
+        {
+            const auto fill = bar.withWidth (bar.getWidth() * p);
+            g.setGradientFill (juce::ColourGradient (c.darker (0.5f), fill.getX(), 0.0f, c, fill.getRight(), 0.0f, false));
+            g.fillRect (fill);
+            g.setColour (c.brighter (0.6f).withAlpha (0.3f));
+            g.fillRect (juce::Rectangle<float> (fill.getRight() - 1.5f * f, bar.getY() - f, 3.0f * f, bar.getHeight() + 2.0f * f));
+            g.setColour (c.brighter (0.6f));
+            g.fillRect (juce::Rectangle<float> (fill.getRight() - 0.5f * f, bar.getY(), std::max (f, 1.0f), bar.getHeight()));
+        }
+    }
+}
+
+//==============================================================================
+ModPreview::ModPreview (HalvaneProcessor& processorIn) : processor (processorIn)
+{
+    history.reserve ((size_t) historySize + 1);
+    bindValues();
+}
+
+ModPreview::~ModPreview() = default;
+
+void ModPreview::bindValues()
+{
+    const auto id = targetParameterId (selected / 3, selected % 3);
+    for (int i = 0; i < 6; ++i)
+        values[(size_t) i] = processor.getValuePointer ((id + previewSuffixes[i]).toRawUTF8());
+}
+
+void ModPreview::setSelectedModulator (int j)
+{
+    selected = juce::jlimit (0, 8, j);
+    history.clear();
+    lastPhase = -1.0f;
+    bindValues();
+    repaint();
+}
+
+ModPreview::Settings ModPreview::readSettings() const
+{
+    auto value = [this] (int which) { return values[(size_t) which] != nullptr ? values[(size_t) which]->load (std::memory_order_relaxed) : 0.0f; };
+
+    Settings s;
+    s.shape = (int) value (shapeValue);
+    s.depth = value (depthValue) * 0.01f;
+    s.phaseDegrees = value (phaseValue);
+    const bool sync = value (syncValue) > 0.5f;
+    if (sync)
+    {
+        const int division = juce::jlimit (0, tessary::numTempoDivisions - 1, (int) value (divValue));
+        s.cyclesPerSecond = processor.getHostBpm() / 60.0 / tessary::tempoDivisionAt (division).quarterNotes;
+    }
+    else
+    {
+        s.cyclesPerSecond = (double) value (rateValue);
+    }
+    return s;
+}
+
+float ModPreview::waveformValue (int shape, float depth, double cyclesPerSecond, float phaseDegrees, double seconds) noexcept
+{
+    const double t = seconds * cyclesPerSecond + (double) phaseDegrees / 360.0;
+    const float frac = (float) (t - std::floor (t));
+
+    float v = 0.0f;
+    switch (shape)
+    {
+        case 0:  v = std::sin (juce::MathConstants<float>::twoPi * frac); break;
+        case 1:  v = 1.0f - std::abs (frac - 0.5f) * 4.0f; break;
+        case 2:  v = 2.0f * frac - 1.0f; break;
+        case 3:  v = 1.0f - 2.0f * frac; break;
+        case 4:  v = frac < 0.5f ? 1.0f : -1.0f; break;
+        case 5:  v = frac < 0.25f ? 1.0f : -1.0f; break;
+        default: v = 0.0f; break;
+    }
+
+    if (std::abs (depth) <= 1.0f)
+        return v * depth;
+
+    const float drive = (std::abs (depth) - 1.0f) * 6.0f;
+    if (drive >= 1.0e-4f)
+        v = std::tanh (v * drive) / std::tanh (drive);
+    return depth < 0.0f ? -v : v;
+}
+
+void ModPreview::tick (double)
+{
+    const auto& live = processor.liveState;
+    const float phase = live.modPhase[(size_t) selected].load (std::memory_order_relaxed);
+    const float amount = live.modAmount[(size_t) selected].load (std::memory_order_relaxed);
+
+    // The curve also follows the modulator's parameters, which move without audio running.
+    const auto s = readSettings();
+    const bool settingsMoved = s.shape != lastSettings.shape || s.depth != lastSettings.depth
+                            || s.phaseDegrees != lastSettings.phaseDegrees || s.cyclesPerSecond != lastSettings.cyclesPerSecond;
+    lastSettings = s;
+
+    if (phase == lastPhase && amount == lastAmount)
+    {
+        if (settingsMoved)
+            repaint();
+        return;
+    }
+
+    history.push_back (amount);
+    if ((int) history.size() > historySize)
+        history.erase (history.begin());
+    lastPhase = phase;
+    lastAmount = amount;
+    repaint();
+}
+
+void ModPreview::resized()
+{
+    const float u = unit();
+    if (u != fontUnit)
+    {
+        fontUnit = u;
+        labelFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * u);
+    }
+}
+
+void ModPreview::paint (juce::Graphics& g)
+{
+    const float u = unit();
+    const float W = (float) getWidth(), H = (float) getHeight();
+    if (u != fontUnit)
+        resized();
+
+    vx::drawViewPanel (g, { 0.0f, 0.0f, W, H }, u);
+    const juce::Rectangle<float> inner (4.0f * u, 4.0f * u, std::max (W - 8.0f * u, 0.0f), std::max (H - 8.0f * u, 0.0f));
+    const float y0 = inner.getY() + inner.getHeight() / 2.0f;
+    auto yOf = [&] (float v) { return y0 - juce::jlimit (-1.0f, 1.0f, v) * inner.getHeight() * 0.46f; };
+
+    const auto s = readSettings();
+
+    // Grid.
+    g.setColour (vx::colours::textSoft.withAlpha (0.4f));
+    const float line = 0.6f * u;
+    for (float v : { -1.0f, 0.0f, 1.0f })
+        g.fillRect (juce::Rectangle<float> (inner.getX(), yOf (v) - line / 2.0f, inner.getWidth(), line));
+    for (int k = 0; k <= 4; ++k)
+        g.fillRect (juce::Rectangle<float> (inner.getX() + (float) k * inner.getWidth() / 4.0f - line / 2.0f, inner.getY(), line, inner.getHeight()));
+
+    // Curve.
+    curve.clear();
+    if (s.shape >= 6)
+    {
+        const int n = (int) history.size();
+        for (int k = 0; k < n; ++k)
+        {
+            const juce::Point<float> p (inner.getRight() - (float) (n - 1 - k) * inner.getWidth() / 119.0f, yOf (history[(size_t) k]));
+            if (k == 0) curve.startNewSubPath (p);
+            else        curve.lineTo (p);
+        }
+    }
+    else
+    {
+        for (int q = 0; q <= 128; ++q)
+        {
+            const double seconds = (double) q / 128.0 * 2.0;
+            const juce::Point<float> p (inner.getX() + inner.getWidth() * (float) q / 128.0f,
+                                        yOf (waveformValue (s.shape, s.depth, s.cyclesPerSecond, s.phaseDegrees, seconds)));
+            if (q == 0) curve.startNewSubPath (p);
+            else        curve.lineTo (p);
+        }
+    }
+
+    if (! curve.isEmpty())
+        strokeGlow (g, curve, std::abs (s.depth) < 0.001f ? vx::colours::sage.withAlpha ((juce::uint8) 89) : vx::colours::sage, u);
+
+    // Label.
+    if (s.cyclesPerSecond != labelCps || label.isEmpty())
+    {
+        labelCps = s.cyclesPerSecond;
+        label = "+/-100%  /  2 s  /  " + juce::String (s.cyclesPerSecond, 2) + " Hz";
+    }
+    g.setColour (vx::colours::textSoft);
+    g.setFont (labelFont);
+    g.drawText (label, juce::Rectangle<float> (inner.getX(), inner.getY(), inner.getWidth(), std::min (inner.getHeight(), 12.0f * u)),
+                juce::Justification::centredRight, true);
+}
+
+} // namespace halvane

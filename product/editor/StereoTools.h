@@ -1,0 +1,102 @@
+#pragma once
+
+// The stereo section's tools, "Spread" and "Zero" above the three band level bars, and the
+// modulator preview: the selected modulator's waveform over a two-second window, or for the
+// random shapes and the envelope, the recent history of its live output.
+
+#include "kit/AnimatedComponent.h"
+#include "product/editor/AnalysisTap.h"
+
+#include <array>
+#include <vector>
+
+namespace halvane
+{
+
+class StereoTools : public juce::Component
+{
+public:
+    explicit StereoTools (HalvaneProcessor& processor);
+    ~StereoTools() override;
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    // The editor assigns the buttons' onClick actions.
+    juce::TextButton& getSpreadButton() noexcept { return spreadButton; }
+    juce::TextButton& getZeroButton() noexcept { return zeroButton; }
+
+    // Kept by the editor's refresh: sum of (i + 1) x band level i at the last repaint (-1 at first).
+    float getLastLevelSignature() const noexcept { return lastLevelSignature; }
+    void setLastLevelSignature (float signature) noexcept { lastLevelSignature = signature; }
+
+    // The readout of a band level: the nearest whole dB, "-∞" at or below -60 dB.
+    static juce::String levelText (float level);
+
+    juce::TextButton spreadButton { "Spread" };
+    juce::TextButton zeroButton { "Zero" };
+
+private:
+    HalvaneProcessor& processor;
+    float lastLevelSignature = -1.0f;
+    juce::Font headerFont, letterFont, monoFont;
+    float fontUnit = -1.0f;
+    std::array<float, 3> readoutLevels { -1.0f, -1.0f, -1.0f };
+    std::array<juce::String, 3> readouts;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoTools)
+};
+
+class ModPreview : public vx::AnimatedComponent
+{
+public:
+    static constexpr int historySize = 120;
+
+    explicit ModPreview (HalvaneProcessor& processor);
+    ~ModPreview() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void tick (double seconds) override;
+
+    // Selects modulator j (3 x band + target, 0..8): empties the history and repaints.
+    void setSelectedModulator (int j);
+    int getSelectedModulator() const noexcept { return selected; }
+    const std::vector<float>& getHistory() const noexcept { return history; }
+
+    // What the preview draws from the modulator's parameters.
+    struct Settings
+    {
+        int shape = 0;
+        float depth = 0.0f;      // 1 = 100 %
+        float phaseDegrees = 0.0f;
+        double cyclesPerSecond = 1.0;
+    };
+    Settings readSettings() const;
+
+    // The curve value of a periodic shape (0..5) at time t seconds into the window.
+    static float waveformValue (int shape, float depth, double cyclesPerSecond, float phaseDegrees,
+                                double seconds) noexcept;
+
+private:
+    HalvaneProcessor& processor;
+    int selected = 4;
+    std::vector<float> history;
+    float lastPhase = -1.0f;
+    float lastAmount = 0.0f;
+
+    // Value pointers of the selected modulator: Shape, Depth, Phase, Sync, Div, Rate.
+    std::array<std::atomic<float>*, 6> values {};
+    Settings lastSettings;
+    double labelCps = -1.0;
+    juce::Path curve;
+    juce::String label;
+    juce::Font labelFont;
+    float fontUnit = -1.0f;
+
+    void bindValues();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModPreview)
+};
+
+} // namespace halvane
