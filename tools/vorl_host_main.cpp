@@ -1,6 +1,7 @@
 // vorl-host: the command-line front end of the project's VST3 test host.
 
 #include "testhost/Signals.h"
+#include "testhost/SnapshotCommand.h"
 #include "testhost/TestHost.h"
 
 #include <juce_events/juce_events.h>
@@ -20,6 +21,7 @@ const char* const usageText =
     "Usage:\n"
     "  vorl-host info BUNDLE\n"
     "  vorl-host render BUNDLE --output FILE.wav [options]\n"
+    "  vorl-host snapshot BUNDLE --scale S --output FILE.png [--program N --seconds T]\n"
     "  vorl-host --help\n"
     "\n"
     "info prints the plug-in's description, the bus layouts it accepts, every parameter\n"
@@ -44,6 +46,11 @@ const char* const usageText =
     "  --ppq START           transport start position in quarter notes (default 0)\n"
     "  --bits 16|24|32       output sample format; 32 is float (default 24)\n"
     "  --quiet               no progress bar or parameter report on stderr\n"
+    "\n"
+    "snapshot opens the editor on the X display ($DISPLAY), sizes it to S (0.6 to 2.5) times\n"
+    "its design size through the host's resize calls, optionally changes to program N and\n"
+    "renders T seconds of noise with the editor open, and writes what the screen shows of the\n"
+    "editor to FILE.png. The screen must hold the whole editor.\n"
     "\n"
     "render prints one summary line: peak and RMS per channel and the L/R correlation.\n"
     "Exit status: 0 success, 1 failure, 2 bad command line.\n";
@@ -469,7 +476,7 @@ int main (int argc, char** argv)
         std::cout << usageText;
         return 0;
     }
-    if (command != "info" && command != "render")
+    if (command != "info" && command != "render" && command != "snapshot")
         return fail ("unknown command '" + command + "'", exitUsage);
 
     args.remove (0);
@@ -477,6 +484,15 @@ int main (int argc, char** argv)
     {
         std::cout << usageText;
         return 0;
+    }
+
+    if (command == "snapshot")
+    {
+        juce::String error;
+        if (! vorlhost::prepareSnapshotDisplay (error))
+            return fail (error);
+        juce::ScopedJuceInitialiser_GUI juce;
+        return vorlhost::runSnapshot (args);
     }
 
     // JUCE's message manager on this (main) thread: the host's message thread.

@@ -1,6 +1,7 @@
 #include "framework/processor/BaseProcessor.h"
 
 #include "framework/processor/Platform.h"
+#include "framework/editor/GenericEditor.h"
 
 #include <cmath>
 
@@ -74,13 +75,13 @@ const juce::String BaseProcessor::getName() const
 
 juce::AudioProcessorEditor* BaseProcessor::createEditor()
 {
-    // The product supplies its editor.
-    return nullptr;
+    // The framework's default editor: one control per parameter. Products may supply their own.
+    return new GenericEditor (*this);
 }
 
 bool BaseProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 bool BaseProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,285 @@
+#include "framework/editor/EditorBase.h"
+
+#include "kit/IconButton.h"
+#include "kit/Painters.h"
+#include "kit/Theme.h"
+
+namespace tessary
+{
+
+namespace
+{
+juce::Font titleFont (float height)
+{
+    return vx::soraFont (height, 0).withExtraKerningFactor (0.3f);
+}
+
+juce::Font taglineFont (float height)
+{
+    return vx::soraFont (height, 1).withExtraKerningFactor (0.26f);
+}
+
+juce::String titleText()   { return juce::String (editorProductName).toUpperCase(); }
+juce::String taglineText() { return juce::String (editorTagline).toUpperCase(); }
+
+int truncated (float v) { return (int) v; }
+} // namespace
+
+EditorBase::EditorBase (BaseProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      lookAndFeel (juce::Colour ((juce::uint32) p.accentColour)),
+      presetBar (p),
+      randomBar (p)
+{
+    helpBar.setInterceptsMouseClicks (false, false);
+
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (presetBar);
+    addAndMakeVisible (randomBar);
+    vx::markOnDark (presetBar);
+    vx::markOnDark (randomBar);
+    helpBar.defaultText = processor.description;
+    helpBar.repaint();
+    addAndMakeVisible (helpBar);
+}
+
+EditorBase::~EditorBase()
+{
+    setLookAndFeel (nullptr);
+}
+
+float EditorBase::getScale() const noexcept
+{
+    return designWidth >= 1 ? (float) getWidth() / (float) designWidth : 1.0f;
+}
+
+juce::Rectangle<int> EditorBase::getContentArea() const
+{
+    const float s = getScale();
+    const int t = truncated (36.0f * s);
+    const int b = truncated (26.0f * s);
+    return { 0, t, getWidth(), juce::jmax (juce::jmax (getHeight() - t, 0) - b, 0) };
+}
+
+void EditorBase::paintContent (juce::Graphics&, juce::Rectangle<int>) {}
+
+void EditorBase::paint (juce::Graphics& g)
+{
+    const float s = getScale();
+    const float width = (float) getWidth();
+    const float height = (float) getHeight();
+    const float H = juce::jmax (36.0f * s, 0.0f);
+    const auto bg = vx::colours::background;
+
+    g.fillAll (bg);
+
+    const float m = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const auto& backdrop = vx::backdropImage (juce::roundToInt (width * m), juce::roundToInt (height * m));
+    if (backdrop.isValid())
+    {
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.setOpacity (1.0f);
+        g.drawImage (backdrop, { 0.0f, 0.0f, width, height }, juce::RectanglePlacement::stretchToFit);
+    }
+
+    {
+        juce::ColourGradient shade (bg.withAlpha ((juce::uint8) 0x2e), 0.0f, 0.0f, bg.withAlpha ((juce::uint8) 0xe6), 0.0f, height, false);
+        shade.addColour (0.28, bg.withAlpha ((juce::uint8) 0x61));
+        shade.addColour (0.55, bg.withAlpha ((juce::uint8) 0x9e));
+        g.setGradientFill (shade);
+        g.fillAll();
+    }
+
+    const float t = juce::jmax (0.75f * s, 1.0f);
+    g.setGradientFill (juce::ColourGradient (vx::colours::accentBright.withAlpha ((juce::uint8) 0x38), 0.0f, 0.0f,
+                                             vx::colours::accentBright.withAlpha ((juce::uint8) 0x0a), 0.0f, height, false));
+    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, width, height), t);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xa8000000), 0.0f, 0.0f, juce::Colour (0x75000000), 0.0f, H, false));
+    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, width, H));
+
+    {
+        const auto edge = vx::colours::accentBright;
+        juce::ColourGradient rule (edge.withAlpha ((juce::uint8) 0), 0.0f, 0.0f, edge.withAlpha ((juce::uint8) 0), width, 0.0f, false);
+        rule.addColour (0.18, edge.withAlpha ((juce::uint8) 0x4c));
+        rule.addColour (0.82, edge.withAlpha ((juce::uint8) 0x1f));
+        g.setGradientFill (rule);
+        g.fillRect (juce::Rectangle<float> (0.0f, H - t, width, t));
+    }
+
+    const auto title = titleText();
+    const auto tf = titleFont (juce::jmin (H / 2.0f, 17.0f * s));
+    const float titleWidth = tf.getStringWidthFloat (title);
+    g.setFont (tf);
+    g.setColour (vx::colours::textStrong);
+    g.drawText (title, juce::Rectangle<float> (14.0f * s, 0.0f, titleWidth + 4.0f, H), juce::Justification::centredLeft, false);
+
+    const float D = width / juce::jmax (s, 0.01f);
+    if (D >= 900.0f)
+    {
+        const auto tagline = taglineText();
+        const auto gf = taglineFont (10.0f * s);
+        const float x0 = 14.0f * s + titleWidth + 14.0f * s;
+        g.setColour (vx::colours::accentBright.withAlpha ((juce::uint8) 0x40));
+        g.fillRect (juce::Rectangle<float> (x0 - 7.0f * s, H / 2.0f - 6.0f * s, t, 12.0f * s));
+        g.setFont (gf);
+        g.setColour (vx::colours::textSoft);
+        g.drawText (tagline, juce::Rectangle<float> (x0, 0.0f, gf.getStringWidthFloat (tagline) + 4.0f, H),
+                    juce::Justification::centredLeft, false);
+    }
+
+    if (D >= 680.0f)
+    {
+        const float m2 = juce::jmin (0.42f * H, 12.5f * s);
+        const float a = vx::brandWordmarkWidth (m2);
+        vx::drawBrandHeader (g, { width - 12.0f * s - a, H / 2.0f - m2 / 2.0f, a, m2 },
+                             vx::colours::textStrong.withAlpha ((juce::uint8) 0xd1), juce::Justification::centredRight);
+    }
+    else
+    {
+        vx::drawBrandMark (g, { width - 12.0f * s - 32.2f * s, H / 2.0f - 7.0f * s, 32.2f * s, 14.0f * s }, vx::colours::brand);
+    }
+
+    paintContent (g, getContentArea());
+}
+
+void EditorBase::paintOverChildren (juce::Graphics& g)
+{
+    if (dropHighlight.isEmpty())
+        return;
+
+    const float s = getScale();
+    auto r = dropHighlight.toFloat().reduced (s);
+    r.setSize (juce::jmax (r.getWidth(), 0.0f), juce::jmax (r.getHeight(), 0.0f));
+    g.setColour (juce::Colour ((juce::uint32) processor.accentColour));
+    g.drawRoundedRectangle (r, 4.0f * s, 1.5f * s);
+}
+
+void EditorBase::resized()
+{
+    const float s = getScale();
+    const int w = getWidth();
+    const int h = getHeight();
+
+    getProperties().set (vx::props::darkTop, juce::roundToInt (36.0f * s));
+
+    if (layoutMode)
+    {
+        lookAndFeel.setFixedSizeFonts (s);
+        const float D = (float) w / s;
+        auto px = [s] (float v) { return juce::roundToInt (v * s); };
+
+        float T = titleFont (17.0f).getStringWidthFloat (titleText()) + 14.0f;
+        if (D >= 900.0f)
+            T += taglineFont (10.0f).getStringWidthFloat (taglineText()) + 14.0f;
+        T += 20.0f;
+
+        const float R = D >= 680.0f ? vx::brandWordmarkWidth (12.5f) + 24.0f : 56.2f;
+
+        const float L = D - R - 256.0f;
+        const float pw = juce::jmax (0.0f, juce::jmin (L - T - 8.0f, 244.0f));
+        const float c = D / 2.0f - pw / 2.0f;
+        const float x = T > c ? T : juce::jmin (L - pw, c);
+        presetBar.setBounds (px (x), px (7.0f), px (pw), px (22.0f));
+        randomBar.setBounds (px (D - R - 248.0f), px (7.0f), px (248.0f), px (22.0f));
+    }
+    else
+    {
+        const int hh = juce::jmin (h, truncated (36.0f * s));
+        const float j = 0.3f * (float) hh < 8.0f ? 8.0f : juce::jmin (11.0f * s, 0.3f * (float) hh);
+        const int brandReserve = juce::jmin (w, truncated (30.0f * s + vx::brandWordmarkWidth (j)));
+        const int A = juce::jmax (w - brandReserve, 0);
+        const int y = truncated (7.0f * s);
+        const int barHeight = juce::jmax (hh - 2 * truncated (7.0f * s), 0);
+        const int titleReserve = juce::jmin (A, truncated (vx::archivoExpandedFont (15.5f * s).getStringWidthFloat ("Halvane") + 40.0f * s));
+        int rest = A - titleReserve;
+        const int r = juce::jmin (rest, truncated (230.0f * s));
+        randomBar.setBounds (A - r, y, r, barHeight);
+        rest -= r;
+        rest -= juce::jmin (rest, truncated (12.0f * s));
+        const int p = juce::jmin (rest, truncated (300.0f * s));
+        presetBar.setBounds (titleReserve + (rest - p) / 2, y, p, barHeight);
+    }
+
+    helpBar.scale = s;
+    helpBar.repaint();
+    const int k = juce::jmin (h, layoutMode ? juce::roundToInt (26.0f * s) : truncated (26.0f * s));
+    helpBar.setBounds (0, h - k, w, k);
+
+    layoutContent (getContentArea());
+
+    if (layoutMode)
+        if (const auto* result = sectionDice.getResult())
+            for (const auto& [cell, button] : sectionDice.getButtons())
+                if (button != nullptr)
+                    result->place (*button, cell, s);
+}
+
+void EditorBase::initialiseLayout (const vx::layout::Result& result)
+{
+    layoutMode = true;
+
+    sectionDice.attach (*this, result,
+                        [this] (const juce::String& id) { return processor.isRandomizable (id); },
+                        [this] (const juce::String&, const juce::StringArray& ids) { processor.randomizeSection (ids); },
+                        {}, "Randomize only this section, by the Random amount; undo restores it");
+
+    presetBar.setLayoutMode (true);
+    randomBar.useLayout();
+
+    designWidth = result.width;
+    designHeight = result.height;
+
+    const int W = designWidth, H = designHeight;
+    setResizable (true, true);
+    setResizeLimits (juce::roundToInt (0.6 * W), juce::roundToInt (0.6 * H),
+                     juce::roundToInt (2.5 * W), juce::roundToInt (2.5 * H));
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio (H > 0 ? juce::jmax (0.0, (double) W / (double) H) : 0.0);
+    setSize (W, H);
+}
+
+//==============================================================================
+juce::File EditorBase::firstDroppableFile (const juce::StringArray& files) const
+{
+    for (const auto& path : files)
+    {
+        const juce::File file (path);
+        if (file.existsAsFile() && file.hasFileExtension ("wav;aif;aiff;flac;ogg;mp3"))
+            return file;
+    }
+    return {};
+}
+
+bool EditorBase::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return onFileDrop != nullptr && firstDroppableFile (files) != juce::File();
+}
+
+void EditorBase::fileDragMove (const juce::StringArray&, int x, int y)
+{
+    const auto area = getDropHighlight != nullptr ? getDropHighlight (x, y) : getContentArea();
+    if (area != dropHighlight)
+    {
+        dropHighlight = area;
+        repaint();
+    }
+}
+
+void EditorBase::fileDragExit (const juce::StringArray&)
+{
+    dropHighlight = {};
+    repaint();
+}
+
+void EditorBase::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    dropHighlight = {};
+    repaint();
+    const auto file = firstDroppableFile (files);
+    if (onFileDrop != nullptr && file != juce::File())
+        onFileDrop (file, x, y);
+}
+
+} // namespace tessary

@@ -1,0 +1,102 @@
+#pragma once
+
+// The framework's editor: window background and the dark header band (product title, tagline,
+// maker's brand), the preset bar and the random bar in the header, the help bar at the bottom,
+// and the content area between them, which subclasses fill through layoutContent and
+// paintContent.
+//
+// Two modes. Classic (from construction): design size 800 x 500, header bars from pixel
+// arithmetic. Layout (initialiseLayout): design size from a solved layout, header bars in
+// design units, the section dice, and a window resizable from 0.6 to 2.5 times the design size at
+// a fixed aspect ratio. Everything runs on the message thread.
+
+#include "framework/editor/LookAndFeel.h"
+#include "framework/editor/PresetBar.h"
+#include "framework/editor/RandomBar.h"
+#include "framework/processor/BaseProcessor.h"
+#include "kit/HelpBar.h"
+#include "kit/SectionDice.h"
+#include "kit/layout/Layout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace tessary
+{
+
+// Texts compiled into the framework's editor for this product.
+inline constexpr const char* editorProductName = "Vorl";
+inline constexpr const char* editorTagline = "3-band stereo motion";
+
+class EditorBase : public juce::AudioProcessorEditor,
+                   public juce::FileDragAndDropTarget
+{
+public:
+    explicit EditorBase (BaseProcessor& processor);
+    ~EditorBase() override;
+
+    // Receives a dropped audio file and the drop position; no file drags are accepted while it is
+    // empty.
+    std::function<void (const juce::File& file, int x, int y)> onFileDrop;
+    // Maps a drag position to the rectangle to outline; the content area when empty.
+    std::function<juce::Rectangle<int> (int x, int y)> getDropHighlight;
+
+    // The area between the header and the help bar.
+    juce::Rectangle<int> getContentArea() const;
+
+    // Switches to layout mode once the subclass's components exist (see the header comment).
+    void initialiseLayout (const vx::layout::Result& result);
+
+    // editor width / design width, 1 when the design width is below 1.
+    float getScale() const noexcept;
+    int getDesignWidth() const noexcept { return designWidth; }
+    int getDesignHeight() const noexcept { return designHeight; }
+    bool isLayoutMode() const noexcept { return layoutMode; }
+
+    BaseProcessor& getProcessor() noexcept { return processor; }
+    PresetBar& getPresetBar() noexcept { return presetBar; }
+    RandomBar& getRandomBar() noexcept { return randomBar; }
+    vx::HelpBar& getHelpBar() noexcept { return helpBar; }
+    vx::SectionDice& getSectionDice() noexcept { return sectionDice; }
+    tessary::LookAndFeel& getEditorLookAndFeel() noexcept { return lookAndFeel; }
+    juce::Rectangle<int> getDropHighlightArea() const noexcept { return dropHighlight; }
+
+    // The subclass places its components inside the content rectangle.
+    virtual void layoutContent (juce::Rectangle<int> content) = 0;
+    // The subclass paints behind its components; nothing by default.
+    virtual void paintContent (juce::Graphics& g, juce::Rectangle<int> content);
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+protected:
+    void setDesignSize (int width, int height) noexcept
+    {
+        designWidth = width;
+        designHeight = height;
+    }
+
+private:
+    juce::File firstDroppableFile (const juce::StringArray& files) const;
+
+    BaseProcessor& processor;
+    tessary::LookAndFeel lookAndFeel;
+    PresetBar presetBar;
+    RandomBar randomBar;
+    vx::HelpBar helpBar;
+    int designWidth = 800, designHeight = 500;
+    bool layoutMode = false;
+    juce::Rectangle<int> dropHighlight;
+    vx::SectionDice sectionDice;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorBase)
+};
+
+} // namespace tessary

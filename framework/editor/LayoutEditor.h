@@ -1,0 +1,64 @@
+#pragma once
+
+// The editor that builds its face from a layout description: it solves the description once,
+// makes a control for every cell named by a parameter ID (toggle button, combo box, choice row
+// or knob), tags and registers each under its cell name, places every registered component on
+// its cell at the editor's scale and paints the layout's panels behind them. Subclasses add their
+// own components to the registry, switch the base to layout mode and start the timer, which runs
+// refresh() and repaints. Message thread only.
+
+#include "framework/editor/EditorBase.h"
+#include "kit/layout/Layout.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace effect_layout
+{
+
+class Editor : public tessary::EditorBase,
+               public vx::layout::Editor,
+               public juce::Timer
+{
+public:
+    // labels: parameter ID -> the label its control shows instead of the parameter's name.
+    Editor (tessary::BaseProcessor& processor, vx::layout::Spec spec,
+            const std::map<juce::String, juce::String>& labels);
+    ~Editor() override;
+
+    void layoutContent (juce::Rectangle<int> content) override;
+    void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
+
+    const vx::layout::Result& getLayoutResult() const override { return result; }
+
+    void timerCallback() override;
+
+    // Called at every timer tick before the repaints; nothing here.
+    virtual void refresh() {}
+
+    // The registered component of a cell, or null.
+    juce::Component* findCellComponent (const juce::String& cellName) const;
+    const std::map<juce::String, juce::Component*>& getCellComponents() const noexcept { return cellComponents; }
+
+protected:
+    // Adds a component to the registry under a cell name (the first registration of a name
+    // wins); the caller keeps ownership and adds it as a child.
+    bool registerCellComponent (const juce::String& cellName, juce::Component& component);
+
+    vx::layout::Result result;
+    std::function<bool (const vx::layout::LaneHeader&)> laneActive;
+
+private:
+    void createControls (const std::map<juce::String, juce::String>& labels);
+
+    juce::OwnedArray<juce::Component> components;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboAttachments;
+    // juce::String's ordering compares code points, which is the byte order of the UTF-8 names.
+    std::map<juce::String, juce::Component*> cellComponents;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+
+} // namespace effect_layout

@@ -1,0 +1,113 @@
+#pragma once
+
+// The framework's ready-made controls, each bound to one parameter of the processor's tree:
+// Knob (float parameters, with Alt-drag Vary editing where the parameter has a Vary slot),
+// ParamButton (bool parameters, a toggle button) and ParamChoice (choice parameters, a name line
+// over a drop-down box). Each names itself after its caller's label or the parameter and puts its
+// help into the component properties the help bar reads. Message thread only.
+
+#include "framework/processor/BaseProcessor.h"
+#include "kit/KnobPainter.h"
+#include "kit/VarySlider.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tessary
+{
+
+// Added to a knob's help text when the knob can carry a Vary range.
+inline constexpr const char* varyHelpSuffix = " (Alt+drag: random range)";
+
+//==============================================================================
+class Knob : public juce::Component,
+             public juce::Slider::Listener,
+             public juce::Timer
+{
+public:
+    // The parameter must exist. An empty label means the parameter's name (at most 32
+    // characters).
+    Knob (BaseProcessor& processor, const juce::String& parameterId, const juce::String& label);
+    ~Knob() override;
+
+    // Switches to the compact placement for a knob size class (0 large, 1 medium, 2 small; any
+    // other value takes the large geometry and is stored unchanged in "vxKnobRole").
+    void setRole (int role);
+
+    // Name, value or Vary text and colour of the label line.
+    void updateLabelText();
+
+    vx::VarySlider& getSlider() noexcept { return slider; }
+    const vx::VarySlider& getSlider() const noexcept { return slider; }
+    juce::Label& getLabel() noexcept { return label; }
+    const juce::String& getDisplayName() const noexcept { return name; }
+    bool isCompact() const noexcept { return compact; }
+    // The Vary slot of the parameter, -1 when it has none.
+    int getVaryIndex() const noexcept { return varyIndex; }
+
+    // The compact placement's geometry in design units. An owner may replace it after setRole
+    // and lay the knob out again; layout and painting read it as they find it.
+    vx::KnobGeometry geometry;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+
+    void timerCallback() override;
+
+private:
+    bool showsVaryText() const;
+    juce::String valueText() const;
+
+    vx::VarySlider slider;
+    juce::Label label;
+    bool compact = false;
+    juce::String name;
+    int varyIndex = -1;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
+};
+
+//==============================================================================
+class ParamButton : public juce::TextButton
+{
+public:
+    ParamButton (BaseProcessor& processor, const juce::String& parameterId, const juce::String& label);
+    ~ParamButton() override;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamButton)
+};
+
+//==============================================================================
+class ParamChoice : public juce::Component
+{
+public:
+    ParamChoice (BaseProcessor& processor, const juce::String& parameterId, const juce::String& label);
+    ~ParamChoice() override;
+
+    juce::ComboBox& getBox() noexcept { return box; }
+    juce::Label& getLabel() noexcept { return label; }
+
+    void resized() override;
+
+private:
+    juce::ComboBox box;
+    juce::Label label;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamChoice)
+};
+
+} // namespace tessary

@@ -1,0 +1,167 @@
+#include "framework/editor/RandomBar.h"
+
+#include "framework/processor/TempoDivisions.h"
+#include "kit/HelpBar.h"
+#include "kit/Theme.h"
+
+namespace tessary
+{
+
+RandomBar::RandomBar (BaseProcessor& p) : processor (p)
+{
+    vx::setHelp (undoButton, "Undo", "Go back to the previous settings");
+    vx::setHelp (redoButton, "Redo", "Go forward again");
+    vx::setHelp (randomButton, "Random", "Randomize around the current settings");
+
+    addAndMakeVisible (undoButton);
+    addAndMakeVisible (redoButton);
+    addAndMakeVisible (randomButton);
+    undoButton.onClick = [this] { processor.undo(); };
+    redoButton.onClick = [this] { processor.redo(); };
+    randomButton.onClick = [this] { processor.randomize(); };
+
+    amountSlider.setSliderStyle (juce::Slider::LinearBar);
+    amountSlider.setRange (0.0, 100.0, 1.0);
+    amountSlider.setTextValueSuffix (" %");
+    amountSlider.setValue (processor.getRandomAmount() * 100.0, juce::dontSendNotification);
+    vx::setHelp (amountSlider, "Random amount", "How far each control can move from its current value");
+    amountSlider.onValueChange = [this] { processor.setRandomAmount ((float) (amountSlider.getValue() * 0.01)); };
+    amountSlider.setColour (juce::Slider::trackColourId, vx::colours::sage.withAlpha (0.45f));
+    amountSlider.setColour (juce::Slider::textBoxTextColourId, vx::colours::text);
+    addAndMakeVisible (amountSlider);
+
+    const auto& divisions = tempoDivisions();
+    for (size_t i = 0; i < divisions.size(); ++i)
+        rateBox.addItem (juce::String ("Vary ") + divisions[i].name, (int) i + 1);
+    rateBox.getProperties().set (vx::props::boxed, true);
+    rateBox.setJustificationType (juce::Justification::centred);
+    vx::setHelp (rateBox, "Vary rate",
+                 "How often the random range of each knob (Alt+drag on a knob) picks a new value, in time with the song");
+    rateBox.onChange = [this] { rateChanged(); };
+    addAndMakeVisible (rateBox);
+
+    processor.addChangeListener (this);
+    startTimer (250);
+    updateControls();
+}
+
+RandomBar::~RandomBar()
+{
+    stopTimer();
+    processor.removeChangeListener (this);
+}
+
+void RandomBar::changeListenerCallback (juce::ChangeBroadcaster*) { updateControls(); }
+void RandomBar::timerCallback() { updateControls(); }
+
+void RandomBar::amountLabelChanged()
+{
+    const double typed = amountLabel.getText().getDoubleValue();
+    processor.setRandomAmount ((float) juce::jlimit (0.0, 1.0, typed * 0.01));
+}
+
+void RandomBar::rateChanged()
+{
+    const int index = rateBox.getSelectedId() - 1;
+    if (index < 0 || index == processor.vary.getRate())
+        return;
+    processor.performWithUndo ([this, index] { processor.vary.setRate (index); });
+}
+
+void RandomBar::updateControls()
+{
+    undoButton.setEnabled (processor.canUndo());
+    redoButton.setEnabled (processor.canRedo());
+
+    const float amount = processor.getRandomAmount();
+    amountSlider.setValue (amount * 100.0, juce::dontSendNotification);
+
+    const int rate = processor.vary.getRate();
+    if (rateBox.isVisible() && rateBox.getSelectedId() != rate + 1)
+        rateBox.setSelectedId (rate + 1, juce::dontSendNotification);
+
+    if (layoutMode && ! amountLabel.isBeingEdited())
+        amountLabel.setText (juce::String (juce::roundToInt (amount * 100.0f)) + " %", juce::dontSendNotification);
+}
+
+void RandomBar::useLayout()
+{
+    layoutMode = true;
+    amountSlider.setVisible (false);
+
+    amountLabel.setEditable (false, true, false);
+    amountLabel.setJustificationType (juce::Justification::centred);
+    amountLabel.setBorderSize ({});
+    amountLabel.onTextChange = [this] { amountLabelChanged(); };
+    vx::setHelp (amountLabel, "Random amount",
+                 juce::String::fromUTF8 ("Double-click to set how far Random can move each control (0\xe2\x80\x93" "100 %)"));
+    addAndMakeVisible (amountLabel);
+
+    updateControls();
+    resized();
+}
+
+void RandomBar::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    if (! layoutMode)
+    {
+        const int a = juce::jmin (w, h);
+        undoButton.setBounds (0, 0, a, h);
+        int x = a;
+        int rest = w - a;
+        const int b = juce::jmin (rest, h);
+        redoButton.setBounds (x, 0, b, h);
+        x += b;
+        rest -= b;
+        const int gap1 = juce::jmin (rest, h / 2);
+        x += gap1;
+        rest -= gap1;
+        const int r = juce::jmin (rest, 3 * h);
+        randomButton.setBounds (x, 0, r, h);
+        x += r;
+        rest -= r;
+        const int gap2 = juce::jmin (rest, h / 3);
+        x += gap2;
+        rest -= gap2;
+        amountSlider.setBounds (x, 0, juce::jmax (rest, 0), h);
+        rateBox.setBounds ({});
+        return;
+    }
+
+    const float u = (float) h / 22.0f;
+    int x = 0;
+    int rest = w;
+
+    if (rateBox.isVisible())
+    {
+        const int boxWidth = juce::jmin (w, juce::roundToInt (88.0f * u));
+        rateBox.setBounds (0, 0, boxWidth, h);
+        x += boxWidth;
+        rest -= boxWidth;
+        const int gap = juce::jmin (rest, juce::roundToInt (4.0f * u));
+        x += gap;
+        rest -= gap;
+    }
+
+    const int undoWidth = juce::jmin (rest, h);
+    undoButton.setBounds (x, 0, undoWidth, h);
+    x += undoWidth;
+    rest -= undoWidth;
+
+    const int redoWidth = juce::jmin (rest, h);
+    redoButton.setBounds (x, 0, redoWidth, h);
+    x += redoWidth;
+    rest -= redoWidth;
+
+    const int l = juce::jmin (rest, juce::roundToInt (36.0f * u));
+    amountLabel.setBounds (w - l, 0, l, h);
+    amountLabel.setFont (vx::fontFromTypeface (vx::archivoRegularTypeface(), 12.0f * u));
+
+    const int g = juce::roundToInt (3.0f * u);
+    randomButton.setBounds (x + g, 0, juce::jmax (0, rest - l - 2 * g), juce::jmax (0, h));
+}
+
+} // namespace tessary

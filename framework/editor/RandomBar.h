@@ -1,0 +1,58 @@
+#pragma once
+
+// The header strip for the undo history and the random functions: undo, redo, "Random" (every
+// parameter outside the exclusion set moved around its value by the Random amount, one undo
+// step), the Random amount (no undo step) and the Vary rate (one undo step). Kept up to date by a
+// 250 ms timer and the processor's change messages. Message thread only.
+
+#include "framework/processor/BaseProcessor.h"
+#include "kit/IconButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tessary
+{
+
+class RandomBar : public juce::Component,
+                  public juce::ChangeListener,
+                  public juce::Timer
+{
+public:
+    explicit RandomBar (BaseProcessor& processor);
+    ~RandomBar() override;
+
+    // The layout look: the amount as a double-click-editable label, the Vary-rate box placed.
+    void useLayout();
+    bool isLayoutMode() const noexcept { return layoutMode; }
+
+    // Undo/redo enablement, the amount displays and the rate box, from the processor.
+    void updateControls();
+
+    vx::IconButton& getUndoButton() noexcept { return undoButton; }
+    vx::IconButton& getRedoButton() noexcept { return redoButton; }
+    juce::TextButton& getRandomButton() noexcept { return randomButton; }
+    juce::Slider& getAmountSlider() noexcept { return amountSlider; }
+    juce::Label& getAmountLabel() noexcept { return amountLabel; }
+    juce::ComboBox& getRateBox() noexcept { return rateBox; }
+
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+private:
+    void amountLabelChanged();
+    void rateChanged();
+
+    BaseProcessor& processor;
+    vx::IconButton undoButton { "undo", vx::IconButton::undo };
+    vx::IconButton redoButton { "redo", vx::IconButton::redo };
+    juce::TextButton randomButton { "Random" };
+    juce::Slider amountSlider;
+    juce::Label amountLabel;
+    juce::ComboBox rateBox;
+    bool layoutMode = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomBar)
+};
+
+} // namespace tessary

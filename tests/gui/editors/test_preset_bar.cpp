@@ -1,0 +1,357 @@
+// The preset bar: the menu's sections and ticks, stepping across factory and user presets, a
+// pick as one undo step, the name following change messages, and the save dialog: what it makes
+// of typed names and categories, failed saves, and a completion after the editor is gone.
+
+#include "EditorTestSupport.h"
+
+#include "framework/editor/GenericEditor.h"
+#include "framework/editor/PresetBar.h"
+#include "product/processor/HalvaneProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using editortest::pump;
+using tessary::PresetBar;
+
+struct MenuLine
+{
+    juce::String text;
+    int id = 0;
+    bool header = false, separator = false, ticked = false, sub = false;
+    std::vector<MenuLine> children;
+};
+
+std::vector<MenuLine> readMenu (const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        MenuLine line;
+        line.text = item.text;
+        line.id = item.itemID;
+        line.header = item.isSectionHeader;
+        line.separator = item.isSeparator;
+        line.ticked = item.isTicked;
+        if (item.subMenu != nullptr)
+        {
+            line.sub = true;
+            line.children = readMenu (*item.subMenu);
+        }
+        lines.push_back (line);
+    }
+    return lines;
+}
+
+class PresetBarTest : public ::testing::Test
+{
+protected:
+    editortest::SandboxedHome home;
+    halvane::HalvaneProcessor processor;
+    PresetBar bar { processor };
+
+    juce::File folder() const { return processor.getUserPresetFolder(); }
+
+    void savePreset (const juce::String& name, const juce::String& category)
+    {
+        const auto saved = bar.savePreset (name, category);
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    }
+
+    juce::Array<juce::File> allFiles() const
+    {
+        return home.folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no);
+    }
+};
+
+TEST_F (PresetBarTest, MenuSectionsAndTicks)
+{
+    ASSERT_TRUE (folder().isAChildOf (home.folder));
+    {
+        const auto menu = readMenu (bar.makeMenu (bar.collectPresets()));
+        ASSERT_EQ (menu.size(), 5u); // header, Factory, separator, Save as, Open folder
+        EXPECT_TRUE (menu[0].header);
+        EXPECT_EQ (menu[0].text, "Factory");
+        EXPECT_TRUE (menu[1].sub);
+        EXPECT_EQ (menu[1].text, "Factory");
+        ASSERT_EQ (menu[1].children.size(), 9u);
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_EQ (menu[1].children[(size_t) i].id, i + 1);
+            EXPECT_EQ (menu[1].children[(size_t) i].text, processor.getProgramName (i));
+            EXPECT_EQ (menu[1].children[(size_t) i].ticked, i == 0) << i;
+        }
+        EXPECT_TRUE (menu[2].separator);
+        EXPECT_EQ (menu[3].id, PresetBar::saveAsItem);
+        EXPECT_EQ (menu[3].text, "Save as...");
+        EXPECT_EQ (menu[4].id, PresetBar::openFolderItem);
+        EXPECT_EQ (menu[4].text, "Open preset folder");
+    }
+
+    savePreset ("Wide", "pads");
+    savePreset ("Narrow", "Keys");
+    savePreset ("Plain", "User");
+
+    const auto list = bar.collectPresets();
+    ASSERT_EQ (list.size(), 12u);
+    const auto menu = readMenu (bar.makeMenu (list));
+    ASSERT_EQ (menu.size(), 9u);
+    EXPECT_TRUE (menu[2].header);
+    EXPECT_EQ (menu[2].text, "User");
+    // Categories in code-point order: capitals first.
+    EXPECT_EQ (menu[3].text, "Keys");
+    EXPECT_EQ (menu[4].text, "User");
+    EXPECT_EQ (menu[5].text, "pads");
+    ASSERT_EQ (menu[5].children.size(), 1u);
+    EXPECT_EQ (menu[5].children[0].text, "Wide");
+    const int wideId = menu[5].children[0].id;
+    EXPECT_GE (wideId, 10);
+    EXPECT_EQ (list[(size_t) wideId - 1].file, folder().getChildFile ("pads").getChildFile ("Wide.vxpreset"));
+    // The last save named the preset "Plain": its item is ticked, nothing in Factory is.
+    EXPECT_TRUE (menu[4].children[0].ticked);
+    for (const auto& item : menu[1].children)
+        EXPECT_FALSE (item.ticked);
+    EXPECT_TRUE (menu[6].separator);
+}
+
+TEST_F (PresetBarTest, PickIsOneUndoStepAndTheNameFollows)
+{
+    processor.pushUndoSnapshot();
+    const auto list = bar.collectPresets();
+
+    bar.handleMenuResult (3, list);
+    pump (30);
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+    EXPECT_EQ (bar.getNameButton().getButtonText(), processor.getProgramName (2));
+    const auto stateAfterPick = processor.captureState();
+
+    bar.handleMenuResult (0, list); // dismissed: nothing
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+
+    processor.undo();
+    pump (30);
+    EXPECT_FALSE (tessary::BaseProcessor::statesEqual (processor.captureState(), stateAfterPick));
+    processor.redo();
+    EXPECT_TRUE (tessary::BaseProcessor::statesEqual (processor.captureState(), stateAfterPick));
+
+    // Picking the ticked program again, after an edit, loads it again: one more undo step, with a
+    // change message.
+    auto* mix = processor.valueTreeState.getParameter ("mix");
+    mix->setValueNotifyingHost (0.1f);
+    vorltest::ChangeCounter changes (processor);
+    bar.handleMenuResult (3, list);
+    pump (30);
+    EXPECT_GE (changes.count, 1);
+    EXPECT_TRUE (tessary::BaseProcessor::statesEqual (processor.captureState(), stateAfterPick));
+    processor.undo(); // one step back: the edit before the pick
+    EXPECT_NEAR (mix->getValue(), 0.1f, 1.0e-4f);
+
+    // A name set elsewhere reaches the button with the next change message.
+    processor.setPresetName ("Elsewhere");
+    processor.sendChangeMessage();
+    pump (30);
+    EXPECT_EQ (bar.getNameButton().getButtonText(), "Elsewhere");
+}
+
+TEST_F (PresetBarTest, PreviousAndNextWrapAcrossFactoryAndUserPresets)
+{
+    savePreset ("Alpha", "User");
+    savePreset ("Beta", "User");
+    const auto list = bar.collectPresets();
+    ASSERT_EQ (list.size(), 11u);
+
+    processor.setCurrentProgram (0);
+    pump (20);
+    bar.step (-1); // from the first entry to the last: the user preset "Beta"
+    pump (20);
+    EXPECT_EQ (processor.getPresetName(), "Beta");
+    bar.step (+1); // wraps to "Init"
+    pump (20);
+    EXPECT_EQ (processor.getPresetName(), processor.getProgramName (0));
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    processor.setCurrentProgram (8);
+    pump (20);
+    bar.step (+1); // last program -> first user preset
+    pump (20);
+    EXPECT_EQ (processor.getPresetName(), "Alpha");
+    EXPECT_EQ (bar.getNameButton().getButtonText(), "Alpha");
+
+    // A name that matches nothing steps as if the first entry were current.
+    processor.setPresetName ("Nothing like it");
+    bar.step (+1);
+    pump (20);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+}
+
+// What the save makes of typed names and categories. Every file lands inside the preset folder.
+TEST_F (PresetBarTest, SaveTurnsTypedTextsIntoFilesInsideThePresetFolder)
+{
+    struct Case
+    {
+        juce::String name, category;
+        juce::String expectedPath; // relative to the preset folder; empty: refused
+    };
+    const juce::String longName = juce::String::repeatedString ("n", 300);
+    const Case cases[] = {
+        { "  Spaced  ", "", "Spaced.vxpreset" },
+        { "Plain", "User", "Plain.vxpreset" },
+        { "Lower", "user", "user/Lower.vxpreset" },            // only "User" exactly is the top folder
+        { "Slash/Name", "Pads", "Pads/SlashName.vxpreset" },
+        { "Back\\slash", "A\\B", "AB/Backslash.vxpreset" },
+        { "../../escape", "", "escape.vxpreset" },
+        { "name", "../..", "" },                                // a category of dots only: refused
+        { "name", "..", "" },
+        { "name", "../../../etc", "etc/name.vxpreset" },
+        { "/etc/passwd", "/tmp", "tmp/etcpasswd.vxpreset" },
+        { "C:\\Windows\\win", "", "CWindowswin.vxpreset" },
+        { "..", "", "" },                                       // nothing usable left: refused
+        { ".", "User", "" },
+        { "///", "", "" },
+        { ".hidden", "", "hidden.vxpreset" },
+        { "trailing...", "", "trailing.vxpreset" },
+        { "CON", "", "CON_.vxpreset" },
+        { "nul", "aux", "aux_/nul_.vxpreset" },
+        { "tab\tname", "", "tabname.vxpreset" },
+        { longName, "", juce::String::repeatedString ("n", PresetBar::maxLegalNameLength) + ".vxpreset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::File written;
+        const auto before = allFiles().size();
+        const auto saved = bar.savePreset (c.name, c.category, &written);
+        if (c.expectedPath.isEmpty())
+        {
+            EXPECT_TRUE (saved.failed()) << c.name << " / " << c.category;
+            EXPECT_TRUE (saved.getErrorMessage().isNotEmpty());
+            EXPECT_EQ (allFiles().size(), before) << c.name << " / " << c.category;
+            continue;
+        }
+        ASSERT_TRUE (saved.wasOk()) << c.name << " / " << c.category << ": " << saved.getErrorMessage();
+        EXPECT_EQ (written, folder().getChildFile (c.expectedPath)) << c.name << " / " << c.category;
+        EXPECT_TRUE (written.existsAsFile());
+        EXPECT_TRUE (written.isAChildOf (folder()));
+        // Shown as typed (trimmed), not as the file name.
+        EXPECT_EQ (processor.getPresetName(), c.name.trim());
+    }
+
+    for (const auto& file : allFiles())
+        EXPECT_TRUE (file.isAChildOf (folder()) || folder().isAChildOf (file) || file == folder()) << file.getFullPathName();
+    // No temporary file is left behind.
+    EXPECT_EQ (home.folder.findChildFiles (juce::File::findFiles, true, "*.saving").size(), 0);
+}
+
+TEST_F (PresetBarTest, SaveWritesALoadablePresetAndReplacesAnExistingOne)
+{
+    auto* depth = processor.valueTreeState.getParameter ("loPosDepth");
+    depth->setValueNotifyingHost (0.8f);
+    savePreset ("Keeper", "Pads");
+    const auto file = folder().getChildFile ("Pads").getChildFile ("Keeper.vxpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml"));
+
+    // The same name again replaces the file silently.
+    depth->setValueNotifyingHost (0.2f);
+    savePreset ("Keeper", "Pads");
+    EXPECT_EQ (folder().getChildFile ("Pads").findChildFiles (juce::File::findFiles, false).size(), 1);
+
+    depth->setValueNotifyingHost (0.5f);
+    ASSERT_TRUE (processor.loadUserPreset (file));
+    EXPECT_NEAR (depth->getValue(), 0.2f, 1.0e-4f);
+    EXPECT_EQ (processor.getPresetName(), "Keeper");
+}
+
+// A save that cannot be written tells why, writes nothing, keeps an existing file intact and
+// keeps the current preset name.
+TEST_F (PresetBarTest, FailedSaveLeavesNoFileAndKeepsTheName)
+{
+    savePreset ("Existing", "User");
+    const auto existing = folder().getChildFile ("Existing.vxpreset");
+    const auto original = existing.loadFileAsString();
+    processor.setPresetName ("Current");
+    pump (20);
+
+    // The category's folder cannot be made: a file stands where it would be.
+    ASSERT_TRUE (folder().getChildFile ("Blocked").replaceWithText ("not a folder"));
+    vorltest::ChangeCounter changes (processor);
+    const auto before = allFiles().size();
+    const auto blocked = bar.savePreset ("Anything", "Blocked");
+    EXPECT_TRUE (blocked.failed());
+    EXPECT_EQ (allFiles().size(), before);
+
+    // The target is a folder.
+    ASSERT_TRUE (folder().getChildFile ("Taken.vxpreset").createDirectory());
+    const auto folderInTheWay = bar.savePreset ("Taken", "User");
+    EXPECT_TRUE (folderInTheWay.failed());
+
+    pump (20);
+    EXPECT_EQ (processor.getPresetName(), "Current");
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (existing.loadFileAsString(), original);
+    EXPECT_EQ (home.folder.findChildFiles (juce::File::findFiles, true, "*.saving").size(), 0);
+}
+
+TEST_F (PresetBarTest, SaveDialogSavesWhatIsTypedAndAnEmptyNameSavesNothing)
+{
+    bar.showSaveDialog();
+    auto* dialog = bar.getSaveDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), processor.getPresetName());
+    EXPECT_EQ (dialog->getTextEditorContents ("category"), "User");
+    dialog->getTextEditor ("name")->setText ("  Typed  ");
+    dialog->getTextEditor ("category")->setText ("Leads");
+    dialog->exitModalState (1);
+    pump (50);
+    EXPECT_TRUE (folder().getChildFile ("Leads").getChildFile ("Typed.vxpreset").existsAsFile());
+    EXPECT_EQ (processor.getPresetName(), "Typed");
+    EXPECT_EQ (bar.getNameButton().getButtonText(), "Typed");
+    EXPECT_EQ (bar.getSaveDialog(), nullptr);
+
+    const auto before = allFiles().size();
+    bar.showSaveDialog();
+    bar.getSaveDialog()->getTextEditor ("name")->setText ("   ");
+    bar.getSaveDialog()->exitModalState (1);
+    pump (50);
+    EXPECT_EQ (allFiles().size(), before);
+
+    bar.showSaveDialog();
+    bar.getSaveDialog()->getTextEditor ("name")->setText ("Cancelled");
+    bar.getSaveDialog()->exitModalState (0);
+    pump (50);
+    EXPECT_EQ (allFiles().size(), before);
+    EXPECT_EQ (processor.getPresetName(), "Typed");
+}
+
+// The host closes the editor while the save dialog is open: the dialog goes with it, and its
+// completion saves nothing and touches nothing.
+TEST (PresetBarLifetime, SaveDialogCompletionAfterTheEditorIsGoneDoesNothing)
+{
+    editortest::SandboxedHome home;
+    halvane::HalvaneProcessor processor;
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+    auto& bar = dynamic_cast<tessary::EditorBase&> (*editor).getPresetBar();
+
+    bar.showSaveDialog();
+    juce::Component::SafePointer<juce::AlertWindow> dialog (bar.getSaveDialog());
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Orphan");
+    juce::Component::SafePointer<PresetBar> barPointer (&bar);
+
+    editor.reset();
+    pump (50);
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_EQ (barPointer, nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    // The completion as it would run for a dialog confirmed at the last moment.
+    PresetBar::saveDialogFinished (1, barPointer, dialog);
+    pump (20);
+    EXPECT_EQ (processor.getUserPresets().size(), 0u);
+    EXPECT_EQ (processor.getPresetName(), "Init");
+}
+
+} // namespace

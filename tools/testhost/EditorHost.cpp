@@ -1,0 +1,134 @@
+#include "testhost/EditorHost.h"
+
+#include "testhost/TestHost.h"
+#include "testhost/XScreen.h"
+
+namespace vorlhost
+{
+
+// The top-level window around the host-side editor; it follows the editor's size.
+struct EditorWindow::Frame : public juce::Component,
+                             private juce::ComponentListener
+{
+    explicit Frame (juce::AudioProcessorEditor* e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (*editor);
+        editor->addComponentListener (this);
+        setSize (editor->getWidth(), editor->getHeight());
+    }
+
+    ~Frame() override
+    {
+        if (editor != nullptr)
+            editor->removeComponentListener (this);
+        editorOwner.reset();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+    {
+        if (wasResized && &c == editor)
+            setSize (editor->getWidth(), editor->getHeight());
+    }
+
+    juce::AudioProcessorEditor* editor;
+    std::unique_ptr<juce::AudioProcessorEditor> editorOwner { editor };
+};
+
+std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& instance, juce::Point<int> position,
+                                                  juce::String& error)
+{
+    if (XScreen::get (error) == nullptr)
+        return nullptr;
+
+    if (! instance.hasEditor())
+    {
+        error = "the plug-in has no editor";
+        return nullptr;
+    }
+
+    auto* editor = instance.createEditorIfNeeded();
+    if (editor == nullptr)
+    {
+        error = "the plug-in did not create an editor";
+        return nullptr;
+    }
+
+    std::unique_ptr<EditorWindow> window (new EditorWindow());
+    window->editor = editor;
+    window->frame = std::make_unique<Frame> (editor);
+    window->frame->setTopLeftPosition (position);
+    window->frame->addToDesktop (0);
+    window->frame->setVisible (true);
+    pumpMessages (100);
+    return window;
+}
+
+EditorWindow::~EditorWindow()
+{
+    frame.reset();
+}
+
+juce::Rectangle<int> EditorWindow::getBounds() const
+{
+    return editor->getLocalBounds();
+}
+
+juce::Rectangle<int> EditorWindow::getScreenBounds() const
+{
+    return editor->getScreenBounds();
+}
+
+juce::Rectangle<int> EditorWindow::resizeTo (int width, int height)
+{
+    editor->setSize (width, height);
+    pumpMessages (30);
+    return getBounds();
+}
+
+juce::Image EditorWindow::snapshot (int settleMilliseconds)
+{
+    juce::String error;
+    auto* screen = XScreen::get (error);
+    if (screen == nullptr)
+        return {};
+
+    pumpMessages (settleMilliseconds);
+    const auto area = getScreenBounds();
+    if (! screen->getScreenArea().contains (area))
+        return {};
+    return screen->grab (area);
+}
+
+bool EditorWindow::moveMouse (juce::Point<int> p)
+{
+    juce::String error;
+    auto* screen = XScreen::get (error);
+    if (screen == nullptr || ! screen->movePointer (editor->localPointToGlobal (p)))
+        return false;
+    pumpMessages (20);
+    return true;
+}
+
+bool EditorWindow::mouseButton (bool down)
+{
+    juce::String error;
+    auto* screen = XScreen::get (error);
+    if (screen == nullptr || ! screen->setButton (1, down))
+        return false;
+    pumpMessages (30);
+    return true;
+}
+
+bool EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    if (! moveMouse (from) || ! mouseButton (true))
+        return false;
+    for (int i = 1; i <= steps; ++i)
+        moveMouse (from + (to - from) * i / steps);
+    return mouseButton (false);
+}
+
+} // namespace vorlhost

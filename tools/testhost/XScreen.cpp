@@ -1,0 +1,201 @@
+#include "testhost/XScreen.h"
+
+#include <dlfcn.h>
+
+// Xlib comes last: its macros (None, Status, KeyPress, ...) would clash with JUCE's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vorlhost
+{
+
+struct XScreen::Impl
+{
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    Display* display = nullptr;
+
+    decltype (&::XOpenDisplay) openDisplay = nullptr;
+    decltype (&::XCloseDisplay) closeDisplay = nullptr;
+    decltype (&::XInternAtom) internAtom = nullptr;
+    decltype (&::XDefaultRootWindow) defaultRootWindow = nullptr;
+    decltype (&::XGetWindowAttributes) getWindowAttributes = nullptr;
+    decltype (&::XGetImage) getImage = nullptr;
+    decltype (&::XSync) syncDisplay = nullptr;
+
+    using FakeMotion = int (*) (Display*, int screen, int x, int y, unsigned long delay);
+    using FakeButton = int (*) (Display*, unsigned int button, int isPress, unsigned long delay);
+    using QueryExtension = int (*) (Display*, int*, int*, int*, int*);
+    FakeMotion fakeMotion = nullptr;
+    FakeButton fakeButton = nullptr;
+    bool pointerControl = false;
+
+    ~Impl()
+    {
+        if (display != nullptr && closeDisplay != nullptr)
+            closeDisplay (display);
+        if (xtst != nullptr)
+            dlclose (xtst);
+        if (x11 != nullptr)
+            dlclose (x11);
+    }
+};
+
+namespace
+{
+template <typename Fn>
+bool load (void* library, const char* name, Fn& fn)
+{
+    fn = reinterpret_cast<Fn> (dlsym (library, name));
+    return fn != nullptr;
+}
+} // namespace
+
+XScreen* XScreen::get (juce::String& error)
+{
+    static std::unique_ptr<XScreen> shared;
+    static juce::String failure;
+    static bool tried = false;
+
+    if (! tried)
+    {
+        tried = true;
+        std::unique_ptr<XScreen> screen (new XScreen());
+        if (screen->open (failure))
+            shared = std::move (screen);
+    }
+
+    if (shared == nullptr)
+        error = failure;
+    return shared.get();
+}
+
+XScreen::~XScreen() = default;
+
+bool XScreen::open (juce::String& error)
+{
+    impl = std::make_unique<Impl>();
+    auto& x = *impl;
+
+    x.x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x.x11 == nullptr)
+    {
+        error = "libX11.so.6 could not be loaded";
+        return false;
+    }
+
+    if (! (load (x.x11, "XOpenDisplay", x.openDisplay) && load (x.x11, "XCloseDisplay", x.closeDisplay)
+           && load (x.x11, "XInternAtom", x.internAtom) && load (x.x11, "XDefaultRootWindow", x.defaultRootWindow)
+           && load (x.x11, "XGetWindowAttributes", x.getWindowAttributes) && load (x.x11, "XGetImage", x.getImage)
+           && load (x.x11, "XSync", x.syncDisplay)))
+    {
+        error = "libX11.so.6 lacks a function the test host needs";
+        return false;
+    }
+
+    x.display = x.openDisplay (nullptr);
+    if (x.display == nullptr)
+    {
+        error = "no X display (is DISPLAY set? run under scripts/xvfb-run.sh)";
+        return false;
+    }
+
+    x.xtst = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    Impl::QueryExtension query = nullptr;
+    if (x.xtst != nullptr && load (x.xtst, "XTestFakeMotionEvent", x.fakeMotion)
+        && load (x.xtst, "XTestFakeButtonEvent", x.fakeButton) && load (x.xtst, "XTestQueryExtension", query))
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        x.pointerControl = query (x.display, &eventBase, &errorBase, &major, &minor) != 0;
+    }
+    return true;
+}
+
+void XScreen::internWindowManagerAtoms()
+{
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        impl->internAtom (impl->display, name, False);
+    sync();
+}
+
+juce::Rectangle<int> XScreen::getScreenArea()
+{
+    XWindowAttributes attributes {};
+    if (impl->getWindowAttributes (impl->display, impl->defaultRootWindow (impl->display), &attributes) == 0)
+        return {};
+    return { 0, 0, attributes.width, attributes.height };
+}
+
+juce::Image XScreen::grab (juce::Rectangle<int> screenArea)
+{
+    const auto area = screenArea.getIntersection (getScreenArea());
+    if (area.isEmpty())
+        return {};
+
+    sync();
+    XImage* image = impl->getImage (impl->display, impl->defaultRootWindow (impl->display), area.getX(), area.getY(),
+                                    (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    juce::Image result (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    {
+        juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+        const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst
+                            && image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            auto* dest = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+            if (direct)
+            {
+                const auto* src = reinterpret_cast<const juce::uint32*> (image->data + (size_t) y * (size_t) image->bytes_per_line);
+                for (int i = 0; i < area.getWidth(); ++i)
+                    dest[i] = 0xff000000u | (src[i] & 0x00ffffffu);
+            }
+            else
+            {
+                for (int i = 0; i < area.getWidth(); ++i)
+                {
+                    const auto pixel = XGetPixel (image, i, y);
+                    const auto r = (juce::uint32) ((pixel & image->red_mask) >> 16) & 0xffu;
+                    const auto g = (juce::uint32) ((pixel & image->green_mask) >> 8) & 0xffu;
+                    const auto b = (juce::uint32) (pixel & image->blue_mask) & 0xffu;
+                    dest[i] = 0xff000000u | (r << 16) | (g << 8) | b;
+                }
+            }
+        }
+    }
+    XDestroyImage (image);
+    return result;
+}
+
+bool XScreen::hasPointerControl()
+{
+    return impl->pointerControl;
+}
+
+bool XScreen::movePointer (juce::Point<int> p)
+{
+    if (! impl->pointerControl)
+        return false;
+    impl->fakeMotion (impl->display, -1, p.x, p.y, 0);
+    sync();
+    return true;
+}
+
+bool XScreen::setButton (int button, bool down)
+{
+    if (! impl->pointerControl)
+        return false;
+    impl->fakeButton (impl->display, (unsigned int) button, down ? True : False, 0);
+    sync();
+    return true;
+}
+
+void XScreen::sync()
+{
+    impl->syncDisplay (impl->display, False);
+}
+
+} // namespace vorlhost

@@ -1,0 +1,51 @@
+#pragma once
+
+// The X display as a user's screen and pointer, for the test host's editor support: reads what
+// is on the screen (a hosted editor draws into a child window of its own, so only the screen
+// shows it) and moves and clicks the pointer through the XTEST extension, as a user's mouse
+// does. libX11 and libXtst are loaded on first use; nothing here needs them at link time.
+//
+// Message thread only.
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vorlhost
+{
+
+class XScreen
+{
+public:
+    // The shared connection to $DISPLAY, or null (with a reason) when there is none.
+    static XScreen* get (juce::String& error);
+
+    // Creates the window-manager atoms JUCE 7.0.5 looks up without creating (a bare Xvfb has
+    // none, and JUCE's first window then dies with BadAtom). Call before JUCE opens a window;
+    // the atoms live as long as this connection.
+    void internWindowManagerAtoms();
+
+    // The root window's size.
+    juce::Rectangle<int> getScreenArea();
+
+    // The pixels of an area of the screen (clipped to it), as an ARGB image; invalid when the
+    // area lies off the screen.
+    juce::Image grab (juce::Rectangle<int> screenArea);
+
+    // Pointer input through XTEST; false when the extension is missing.
+    bool hasPointerControl();
+    bool movePointer (juce::Point<int> screenPosition);
+    bool setButton (int button, bool down);
+
+    // Waits until the server has handled every request of this connection.
+    void sync();
+
+    ~XScreen();
+
+private:
+    XScreen() = default;
+    bool open (juce::String& error);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace vorlhost
