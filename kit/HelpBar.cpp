@@ -357,30 +357,26 @@ void HelpBar::paint (juce::Graphics& g)
     }
 
     const auto titleFont = fontFromTypeface (archivoMediumTypeface(), baseFont.getHeight(), juce::Font::bold);
-
-    const auto tw = juce::jmin (room, titleFont.getStringWidthFloat (title) + 2.0f);
-    g.setColour (colours::accentBright);
     g.setFont (titleFont);
-    g.drawText (title, juce::Rectangle<float> (x, 0.0f, tw, H), juce::Justification::centredLeft, false);
-    x += tw;
-    room -= tw;
 
-    const auto gap = juce::jmin (room, 10.0f * s);
-    x += gap;
-    room -= gap;
+    // One clipped run in the title font, as wide as it needs (at most the room left), then a gap.
+    const auto drawRun = [&] (const juce::String& run, juce::Colour colour, float gapAfter)
+    {
+        const auto w = juce::jmin (room, titleFont.getStringWidthFloat (run) + 2.0f);
+        g.setColour (colour);
+        g.drawText (run, juce::Rectangle<float> (x, 0.0f, w, H), juce::Justification::centredLeft, false);
+        x += w;
+        room -= w;
+
+        const auto gap = juce::jmin (room, gapAfter * s);
+        x += gap;
+        room -= gap;
+    };
+
+    drawRun (title, colours::accentBright, 10.0f);
 
     if (valueText.isNotEmpty())
-    {
-        const auto vw = juce::jmin (room, titleFont.getStringWidthFloat (valueText) + 2.0f);
-        g.setColour (colours::textStrong);
-        g.drawText (valueText, juce::Rectangle<float> (x, 0.0f, vw, H), juce::Justification::centredLeft, false);
-        x += vw;
-        room -= vw;
-
-        const auto gap2 = juce::jmin (room, 12.0f * s);
-        x += gap2;
-        room -= gap2;
-    }
+        drawRun (valueText, colours::textStrong, 12.0f);
 
     g.setColour (colours::textSoft);
     g.setFont (baseFont);

@@ -39,12 +39,7 @@ struct Board
     template <typename T, typename... Args>
     T& add (juce::Rectangle<int> bounds, Args&&... args)
     {
-        auto c = std::make_unique<T> (std::forward<Args> (args)...);
-        auto& ref = *c;
-        host.addAndMakeVisible (ref);
-        ref.setBounds (bounds);
-        owned.push_back (std::move (c));
-        return ref;
+        return addTo<T> (host, bounds, std::forward<Args> (args)...);
     }
 
     juce::Component& darkStrip (juce::Rectangle<int> bounds)
@@ -52,6 +47,17 @@ struct Board
         auto& strip = add<juce::Component> (bounds);
         vx::markOnDark (strip);
         return strip;
+    }
+
+    // A slider over [min, max] (step interval, 0 for continuous) showing value.
+    juce::Slider& slider (juce::Rectangle<int> bounds, juce::Slider::SliderStyle style,
+                          juce::Slider::TextEntryBoxPosition textBox, double min, double max, double value,
+                          double interval = 0.0)
+    {
+        auto& s = add<juce::Slider> (bounds, style, textBox);
+        s.setRange (min, max, interval);
+        s.setValue (value, juce::dontSendNotification);
+        return s;
     }
 
     template <typename T, typename... Args>
@@ -329,70 +335,50 @@ VORL_GALLERY_SECTION (controls, 900, 720)
 
     heading (g, 28, 456, "SLIDERS");
     {
-        auto& lin = board.add<juce::Slider> ({ 28, 480, 180, 24 }, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-        lin.setRange (0.0, 1.0);
-        lin.setValue (0.65, juce::dontSendNotification);
+        auto& lin = board.slider ({ 28, 480, 180, 24 }, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox, 0.0, 1.0, 0.65);
         paintAt (g, lin, host);
         caption (g, { 28, 506, 180, 14 }, "linear");
 
-        auto& bip = board.add<juce::Slider> ({ 28, 526, 180, 24 }, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-        bip.setRange (-100.0, 100.0);
-        bip.setValue (-40.0, juce::dontSendNotification);
+        auto& bip = board.slider ({ 28, 526, 180, 24 }, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox, -100.0, 100.0, -40.0);
         paintAt (g, bip, host);
         caption (g, { 28, 552, 180, 14 }, "bipolar (fills from 0)");
 
-        auto& off = board.add<juce::Slider> ({ 28, 572, 180, 24 }, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-        off.setRange (0.0, 1.0);
-        off.setValue (0.4, juce::dontSendNotification);
+        auto& off = board.slider ({ 28, 572, 180, 24 }, juce::Slider::LinearHorizontal, juce::Slider::NoTextBox, 0.0, 1.0, 0.4);
         off.setEnabled (false);
         paintAt (g, off, host);
         caption (g, { 28, 598, 180, 14 }, "disabled");
 
-        auto& boxed = board.add<juce::Slider> ({ 28, 620, 180, 44 }, juce::Slider::LinearHorizontal, juce::Slider::TextBoxBelow);
-        boxed.setRange (20.0, 20000.0, 1.0);
+        auto& boxed = board.slider ({ 28, 620, 180, 44 }, juce::Slider::LinearHorizontal, juce::Slider::TextBoxBelow, 20.0, 20000.0, 440.0, 1.0);
         boxed.setSkewFactorFromMidPoint (1000.0);
-        boxed.setValue (440.0, juce::dontSendNotification);
         boxed.setTextValueSuffix (" Hz");
         boxed.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 90, 20);
         paintAt (g, boxed, host);
         caption (g, { 28, 668, 180, 14 }, "with text box");
 
-        auto& vert = board.add<juce::Slider> ({ 236, 480, 28, 150 }, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
-        vert.setRange (0.0, 1.0);
-        vert.setValue (0.7, juce::dontSendNotification);
+        auto& vert = board.slider ({ 236, 480, 28, 150 }, juce::Slider::LinearVertical, juce::Slider::NoTextBox, 0.0, 1.0, 0.7);
         paintAt (g, vert, host);
-        auto& vertBip = board.add<juce::Slider> ({ 272, 480, 28, 150 }, juce::Slider::LinearVertical, juce::Slider::NoTextBox);
-        vertBip.setRange (-1.0, 1.0);
-        vertBip.setValue (0.45, juce::dontSendNotification);
+        auto& vertBip = board.slider ({ 272, 480, 28, 150 }, juce::Slider::LinearVertical, juce::Slider::NoTextBox, -1.0, 1.0, 0.45);
         paintAt (g, vertBip, host);
         caption (g, { 224, 634, 90, 14 }, "vertical");
 
-        auto& bar = board.add<juce::Slider> ({ 330, 480, 170, 24 }, juce::Slider::LinearBar, juce::Slider::TextBoxLeft);
-        bar.setRange (0.0, 100.0, 1.0);
-        bar.setValue (62.0, juce::dontSendNotification);
+        auto& bar = board.slider ({ 330, 480, 170, 24 }, juce::Slider::LinearBar, juce::Slider::TextBoxLeft, 0.0, 100.0, 62.0, 1.0);
         bar.setTextValueSuffix (" %");
         paintAt (g, bar, host);
         caption (g, { 330, 506, 170, 14 }, "bar");
 
-        auto& barCol = board.add<juce::Slider> ({ 330, 526, 170, 24 }, juce::Slider::LinearBar, juce::Slider::TextBoxLeft);
-        barCol.setRange (0.0, 100.0, 1.0);
-        barCol.setValue (35.0, juce::dontSendNotification);
+        auto& barCol = board.slider ({ 330, 526, 170, 24 }, juce::Slider::LinearBar, juce::Slider::TextBoxLeft, 0.0, 100.0, 35.0, 1.0);
         barCol.setTextValueSuffix (" %");
         barCol.setColour (juce::Slider::trackColourId, vx::colours::sage.withAlpha (0.55f));
         paintAt (g, barCol, host);
         caption (g, { 330, 552, 170, 14 }, "bar, own colour");
 
-        auto& barOff = board.add<juce::Slider> ({ 330, 572, 170, 24 }, juce::Slider::LinearBar, juce::Slider::TextBoxLeft);
-        barOff.setRange (0.0, 100.0, 1.0);
-        barOff.setValue (80.0, juce::dontSendNotification);
+        auto& barOff = board.slider ({ 330, 572, 170, 24 }, juce::Slider::LinearBar, juce::Slider::TextBoxLeft, 0.0, 100.0, 80.0, 1.0);
         barOff.setTextValueSuffix (" %");
         barOff.setEnabled (false);
         paintAt (g, barOff, host);
         caption (g, { 330, 598, 170, 14 }, "bar, disabled");
 
-        auto& barVert = board.add<juce::Slider> ({ 520, 480, 30, 150 }, juce::Slider::LinearBarVertical, juce::Slider::NoTextBox);
-        barVert.setRange (0.0, 1.0);
-        barVert.setValue (0.4, juce::dontSendNotification);
+        auto& barVert = board.slider ({ 520, 480, 30, 150 }, juce::Slider::LinearBarVertical, juce::Slider::NoTextBox, 0.0, 1.0, 0.4);
         paintAt (g, barVert, host);
         caption (g, { 500, 634, 70, 14 }, "bar vertical");
     }

@@ -6,6 +6,7 @@
 // records parameter values and gestures, and image probes.
 
 #include "framework/editor/LookAndFeel.h"
+#include "support/BareProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -104,10 +105,10 @@ private:
 
 //==============================================================================
 // A processor that only owns parameters.
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public vorltest::BareProcessor
 {
 public:
-    ParameterHost() = default;
+    ParameterHost() : vorltest::BareProcessor ("ParameterHost") {}
 
     template <typename Parameter, typename... Args>
     Parameter& add (Args&&... args)
@@ -116,23 +117,6 @@ public:
         addParameter (p);
         return *p;
     }
-
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // Records what reaches a parameter: "begin", "end" and "value <plain value>" in order.

@@ -5,48 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 namespace
 {
-
-// JUCE 7.0.5 only looks up the window-manager atoms and dies on the first window when a bare
-// virtual display lacks them. Intern them (they stay: the display runs with -noreset) before
-// this process opens its display (at static initialisation, before main). libX11 is loaded the
-// way JUCE loads it, at run time.
-void internWindowManagerAtoms()
-{
-    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr)
-        return;
-
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    using Sync = int (*) (void*, int);
-    using CloseDisplay = int (*) (void*);
-
-    auto openDisplay = (OpenDisplay) dlsym (x11, "XOpenDisplay");
-    auto internAtom = (InternAtom) dlsym (x11, "XInternAtom");
-    auto sync = (Sync) dlsym (x11, "XSync");
-    auto closeDisplay = (CloseDisplay) dlsym (x11, "XCloseDisplay");
-
-    if (openDisplay != nullptr && internAtom != nullptr && sync != nullptr && closeDisplay != nullptr)
-    {
-        if (auto* display = openDisplay (nullptr))
-        {
-            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-                internAtom (display, name, 0);
-
-            sync (display, 0);
-            closeDisplay (display);
-        }
-    }
-
-    dlclose (x11);
-}
-
-[[maybe_unused]] const bool atomsInterned = (internWindowManagerAtoms(), true);
 
 struct Recorder : vx::AnimatedComponent
 {

@@ -5,6 +5,7 @@
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
 #include "product/editor/EditorLayout.h"
+#include "support/BareProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,27 +34,6 @@ Cell cell (juce::String name, float x, float y, float w, float h, int colour = -
     c.colour = colour;
     return c;
 }
-
-// The least processor an editor can be made for.
-struct NullProcessor final : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "null"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 struct NullEditor final : juce::AudioProcessorEditor
 {
@@ -108,7 +88,7 @@ TEST (LayoutResult, PlaceGivesLaneKnobsTheirColour)
 
 TEST (LayoutResult, PlaceConvertsToTheParentInsideAnEditor)
 {
-    NullProcessor processor;
+    vorltest::BareProcessor processor ("null");
     NullEditor editor (processor);
     juce::Component subPanel, direct, nested;
     editor.addAndMakeVisible (subPanel);

@@ -16,6 +16,17 @@ Spec specOf (std::vector<Section> sections)
     return spec;
 }
 
+// A strip item: a fixed width when width is above 0, else a share of at least minWidth.
+StripItem stripItem (juce::String name, int kind, float width, int minWidth = 0)
+{
+    StripItem s;
+    s.name = std::move (name);
+    s.kind = kind;
+    s.width = width;
+    s.minWidth = minWidth;
+    return s;
+}
+
 float headerTextWidth (const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
@@ -131,13 +142,7 @@ TEST (LayoutSolver, DesignSizeOnTheEightPixelGrid)
     };
 
     auto withStrip = specOf ({ makeSection ("s", "S", { makeRow (3, { item ("a") }) }) });
-    StripItem shared;
-    shared.name = "shared";
-    shared.minWidth = 80;
-    StripItem fixed;
-    fixed.name = "fixed";
-    fixed.width = 120;
-    withStrip.stripItems = { shared, fixed };
+    withStrip.stripItems = { stripItem ("shared", 0, 0, 80), stripItem ("fixed", 0, 120) };
 
     auto withWork = specOf ({ makeSection ("s", "S", { makeRow (3, { item ("a") }) }) });
     withWork.workHeight = 100;
@@ -486,20 +491,8 @@ TEST (LayoutSolver, VerticalSlackIsSpreadOverRows)
 TEST (LayoutSolver, StripItemsAreSizedAndPushTheSectionsDown)
 {
     auto spec = specOf ({ makeSection ("s", "S", { makeRow (0, { item ("k", 4) }) }) });
-    StripItem shared, fixed, spacer, badge;
-    shared.name = "shared";
-    shared.kind = 3;
-    shared.minWidth = 80;
-    fixed.name = "fixed";
-    fixed.kind = 1;
-    fixed.width = 120;
-    spacer.name = "gap";
-    spacer.kind = 11;
-    spacer.width = 10;
-    badge.name = "badge";
-    badge.kind = 7;
-    badge.width = 30;
-    spec.stripItems = { shared, fixed, spacer, badge };
+    spec.stripItems = { stripItem ("shared", 3, 0, 80), stripItem ("fixed", 1, 120), stripItem ("gap", 11, 10),
+                        stripItem ("badge", 7, 30) };
 
     const auto r = solve (spec);
     // sourceWidth = ceil (16 + 12 + 80 + 120 + 10 + 30) = 268; content 472 wide decides: 496.
@@ -522,12 +515,7 @@ TEST (LayoutSolver, StripItemsAreSizedAndPushTheSectionsDown)
 TEST (LayoutSolver, StripSourceWidthFromItems)
 {
     Spec spec;
-    StripItem a, b;
-    a.minWidth = 80;
-    a.name = "a";
-    b.width = 120;
-    b.name = "b";
-    spec.stripItems = { a, b };
+    spec.stripItems = { stripItem ("a", 0, 0, 80), stripItem ("b", 0, 120) };
     spec.sections = { makeSection ("s", "S", { makeRow (3, { item ("x") }) }) };
 
     const auto r = solve (spec);
