@@ -23,3 +23,9 @@ echo "(full listing in out/demo-info.txt)"
     --program 2 --bpm 120 --playing \
     --output out/demo-slow-orbit.wav
 echo "Wrote out/demo-slow-orbit.wav"
+
+# A picture of the product editor with audio running through "Gated Shimmer" (program 5), as the
+# test host shows it on a private virtual display.
+scripts/xvfb-run.sh "$BUILD_DIR/tools/vorl-host" snapshot "$HOME/.vst3/$BUNDLE" \
+    --scale 1 --program 5 --seconds 3 --output out/editor-gated-shimmer.png
+echo "Wrote out/editor-gated-shimmer.png"

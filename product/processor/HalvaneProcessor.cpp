@@ -1,6 +1,7 @@
 #include "product/processor/HalvaneProcessor.h"
 
 #include "product/processor/FactoryPresets.h"
+#include "product/editor/HalvaneEditor.h"
 
 #include <cmath>
 
@@ -166,6 +167,11 @@ std::vector<juce::RangedAudioParameter*> HalvaneProcessor::getBandParameters (in
             list.push_back (valueTreeState.getParameter (juce::String (bandIds[band]) + suffix));
 
     return list;
+}
+
+juce::AudioProcessorEditor* HalvaneProcessor::createEditor()
+{
+    return new HalvaneEditor (*this);
 }
 
 void HalvaneProcessor::resetBand (int band)

@@ -50,6 +50,10 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
+    // The product's own editor.
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
     // The engine's settings for the current parameter values.
     EngineSettings buildSettings() const noexcept;
 

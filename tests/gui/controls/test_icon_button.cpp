@@ -155,7 +155,8 @@ TEST (IconButton, ChevronsPointTheirWay)
         b.setSize (40, 40);
         b.getProperties().set ("vxIconPill", false);
         const auto image = paintIcon (b);
-        const auto at = [&] (float k) { return juce::Point<float> (20.0f, 20.0f) + dir * k; };
+        const auto direction = dir; // a structured binding cannot be captured before C++20
+        const auto at = [&] (float k) { return juce::Point<float> (20.0f, 20.0f) + direction * k; };
         EXPECT_TRUE (hasInk (image, (int) at (tip).x, (int) at (tip).y));
         EXPECT_FALSE (hasInk (image, (int) at (-tip).x, (int) at (-tip).y, 40));
     }

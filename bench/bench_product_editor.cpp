@@ -1,0 +1,217 @@
+// One display frame of the whole product editor while audio runs through a factory preset, at
+// scale 1 and 2.5: every moving view's frame tick (the analysis tap drained, the spectrum
+// analysed, paths rebuilt), the editor's refresh every other frame (its 33 ms timer against
+// 60 frames per second), then the paint of exactly the areas that asked to be repainted, with
+// JUCE's software renderer. The audio for the frame (1/60 s, two blocks of 400 samples) is
+// processed outside the timed part.
+//
+// Counters: time per frame (real time) and "dirty", the share of the editor's area repainted.
+// 60 such frames a second take 6 % of one core per millisecond of frame time.
+
+#include "kit/AnimatedComponent.h"
+#include "product/editor/HalvaneEditor.h"
+#include "product/processor/HalvaneProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 400;
+
+// Records the areas its component is asked to repaint, as a host window's repaint queue does.
+class RepaintQueue : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintQueue (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add (owner.getLocalBounds());
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> areas;
+
+private:
+    juce::Component& owner;
+};
+
+void collectAnimated (juce::Component& root, std::vector<vx::AnimatedComponent*>& out)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* animated = dynamic_cast<vx::AnimatedComponent*> (child))
+            out.push_back (animated);
+        collectAnimated (*child, out);
+    }
+}
+
+int programIndex (juce::AudioProcessor& p, const juce::String& name)
+{
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        if (p.getProgramName (i) == name)
+            return i;
+    return 0;
+}
+
+// args: scale in per cent; preset 0 "Slow Orbit", 1 "Gated Shimmer".
+void BM_ProductEditorFrame (benchmark::State& state)
+{
+    halvane::HalvaneProcessor processor;
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setCurrentProgram (programIndex (processor, state.range (1) == 0 ? "Slow Orbit" : "Gated Shimmer"));
+
+    auto* created = dynamic_cast<halvane::HalvaneEditor*> (processor.createEditor());
+    std::unique_ptr<halvane::HalvaneEditor> editor (created);
+    editor->stopTimer(); // the frame loop below calls what the timer would
+    const double scale = (double) state.range (0) / 100.0;
+    editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+
+    juce::Component window;
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.setVisible (true);
+    auto* queue = new RepaintQueue (window);
+    window.setCachedComponentImage (queue);
+
+    std::vector<vx::AnimatedComponent*> animated;
+    collectAnimated (*editor, animated);
+
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    double clock = 1.0;
+    int frame = 0;
+    double dirtyArea = 0.0;
+
+    auto runFrame = [&] (bool timed)
+    {
+        if (timed)
+            state.PauseTiming();
+        for (int b = 0; b < 2; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    audio.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+            processor.processBlock (audio, midi);
+        }
+        if (timed)
+            state.ResumeTiming();
+
+        clock += 1.0 / 60.0;
+        for (auto* view : animated)
+            view->frameArrived (clock);
+        if ((frame++ & 1) == 0)
+            editor->timerCallback();
+
+        if (! queue->areas.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (queue->areas);
+            editor->paintEntireComponent (g, true);
+        }
+        for (const auto& r : queue->areas)
+            dirtyArea += (double) r.getWidth() * (double) r.getHeight();
+        queue->areas.clear();
+    };
+
+    // Warm up: caches at this size, the spectrum's first analysis, the FIFO in its steady state.
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+    for (int i = 0; i < 30; ++i)
+        runFrame (false);
+    dirtyArea = 0.0;
+
+    for (auto _ : state)
+        runFrame (true);
+
+    const double total = (double) image.getWidth() * (double) image.getHeight() * (double) state.iterations();
+    state.counters["dirty"] = total > 0.0 ? dirtyArea / total : 0.0;
+    state.SetLabel (std::to_string (image.getWidth()) + " x " + std::to_string (image.getHeight()));
+
+    window.setCachedComponentImage (nullptr);
+    window.removeChildComponent (editor.get());
+}
+
+BENCHMARK (BM_ProductEditorFrame)
+    ->ArgNames ({ "scale%", "preset" })
+    ->Args ({ 100, 0 })->Args ({ 100, 1 })->Args ({ 250, 0 })->Args ({ 250, 1 })
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+
+// The idle editor (no audio): the same frame with nothing to show.
+void BM_ProductEditorIdleFrame (benchmark::State& state)
+{
+    halvane::HalvaneProcessor processor;
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    std::unique_ptr<halvane::HalvaneEditor> editor (dynamic_cast<halvane::HalvaneEditor*> (processor.createEditor()));
+    editor->stopTimer();
+    const double scale = (double) state.range (0) / 100.0;
+    editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+
+    juce::Component window;
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.setVisible (true);
+    auto* queue = new RepaintQueue (window);
+    window.setCachedComponentImage (queue);
+
+    std::vector<vx::AnimatedComponent*> animated;
+    collectAnimated (*editor, animated);
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+    double clock = 1.0;
+    int frame = 0;
+    int64_t repaints = 0;
+
+    auto runFrame = [&]
+    {
+        clock += 1.0 / 60.0;
+        for (auto* view : animated)
+            view->frameArrived (clock);
+        if ((frame++ & 1) == 0)
+            editor->timerCallback();
+        if (! queue->areas.isEmpty())
+        {
+            ++repaints;
+            juce::Graphics g (image);
+            g.reduceClipRegion (queue->areas);
+            editor->paintEntireComponent (g, true);
+            queue->areas.clear();
+        }
+    };
+    for (int i = 0; i < 30; ++i)
+        runFrame();
+    repaints = 0;
+
+    for (auto _ : state)
+        runFrame();
+
+    state.counters["frames_painted"] = (double) repaints / (double) juce::jmax<int64_t> (1, state.iterations());
+    window.setCachedComponentImage (nullptr);
+    window.removeChildComponent (editor.get());
+}
+
+BENCHMARK (BM_ProductEditorIdleFrame)->Arg (100)->Arg (250)->Unit (benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
