@@ -151,22 +151,6 @@ struct ModulatorPlan
     bool idle = false;        // an oscillator at depth 0: it only needs advancing
 };
 
-// Advances an oscillator by a number of frames, drawing at every wrap.
-inline void advance (Modulator& mod, int frames) noexcept
-{
-    double phase = mod.phase;
-    const double increment = mod.increment;
-    for (int i = 0; i < frames; ++i)
-    {
-        phase += increment;
-        if (phase >= 1.0)
-        {
-            phase -= std::floor (phase);
-            mod.drawRandom();
-        }
-    }
-    mod.phase = phase;
-}
 
 //==============================================================================
 // Chunked, lane-parallel processing.
@@ -272,26 +256,88 @@ struct SplitLanes
         group (b23, S::B2, S::B3);
     }
 
+    // The four lane groups of one frame, each fed by the one before it.
+    __m128 stageA1 (const CoefficientLanes& lo, __m128 x) noexcept
+    {
+        __m128 band, low;
+        stepLanes (a1, lo, x, band, low);
+        return _mm_movelh_ps (low, highPassLanes (lo, x, band, low)); // (A1 low L, R, hp1 L, R)
+    }
+
+    __m128 stageA23 (const CoefficientLanes& lo, __m128 u) noexcept
+    {
+        __m128 band, low;
+        stepLanes (a23, lo, u, band, low);
+        return _mm_shuffle_ps (low, highPassLanes (lo, u, band, low), _MM_SHUFFLE (3, 2, 1, 0)); // (A2 low L, R, rest L, R)
+    }
+
+    __m128 stageApB1 (const CoefficientLanes& hi, __m128 u, __m128& lowBand) noexcept
+    {
+        __m128 band, low;
+        stepLanes (apB1, hi, u, band, low);
+        lowBand = allPassLanes (hi, u, band);
+        return _mm_movehl_ps (highPassLanes (hi, u, band, low), low); // (B1 low L, R, hp2 L, R)
+    }
+
+    __m128 stageB23 (const CoefficientLanes& hi, __m128 u) noexcept
+    {
+        __m128 band, low;
+        stepLanes (b23, hi, u, band, low);
+        return _mm_shuffle_ps (low, highPassLanes (hi, u, band, low), _MM_SHUFFLE (3, 2, 1, 0)); // (mid L, R, high L, R)
+    }
+
     // One frame; returns (low L, low R, -, -) and (mid L, mid R, high L, high R).
     void process (const CoefficientLanes& lo, const CoefficientLanes& hi, __m128 x, __m128& lowBand,
                   __m128& midHigh) noexcept
     {
-        __m128 band, low;
-        stepLanes (a1, lo, x, band, low);
-        const __m128 hp1 = highPassLanes (lo, x, band, low);
+        const __m128 u3 = stageA23 (lo, stageA1 (lo, x));
+        midHigh = stageB23 (hi, stageApB1 (hi, u3, lowBand));
+    }
 
-        const __m128 u2 = _mm_movelh_ps (low, hp1); // (A1 low L, R, hp1 L, R)
-        stepLanes (a23, lo, u2, band, low);
-        const __m128 rest = highPassLanes (lo, u2, band, low);
+    // n frames with fixed coefficients, software-pipelined: step t runs B2/B3 on frame t - 3, AP/B1
+    // on frame t - 2, A2/A3 on frame t - 1 and A1 on frame t, four independent groups. Each group
+    // still sees its frames in order, so the result is that of process() frame by frame.
+    void processFixed (const CoefficientLanes& lo, const CoefficientLanes& hi, const float* left, const float* right,
+                       int n, float* lowOut, float* midHighOut) noexcept
+    {
+        const auto input = [&] (int i) { return _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)); };
+        const auto storeLow = [&] (int i, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (lowOut + 2 * i), v); };
+        if (n < 4)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                __m128 lowBand, midHigh;
+                process (lo, hi, input (i), lowBand, midHigh);
+                storeLow (i, lowBand);
+                _mm_store_ps (midHighOut + 4 * i, midHigh);
+            }
+            return;
+        }
 
-        const __m128 u3 = _mm_shuffle_ps (low, rest, _MM_SHUFFLE (3, 2, 1, 0)); // (A2 low L, R, rest L, R)
-        stepLanes (apB1, hi, u3, band, low);
-        lowBand = allPassLanes (hi, u3, band);
-        const __m128 hp2 = highPassLanes (hi, u3, band, low);
-
-        const __m128 u4 = _mm_movehl_ps (hp2, low); // (B1 low L, R, hp2 L, R)
-        stepLanes (b23, hi, u4, band, low);
-        midHigh = _mm_shuffle_ps (low, highPassLanes (hi, u4, band, low), _MM_SHUFFLE (3, 2, 1, 0));
+        __m128 lowBand;
+        __m128 u2 = stageA1 (lo, input (0));
+        __m128 u3 = stageA23 (lo, u2);
+        u2 = stageA1 (lo, input (1));
+        __m128 u4 = stageApB1 (hi, u3, lowBand);
+        storeLow (0, lowBand);
+        u3 = stageA23 (lo, u2);
+        u2 = stageA1 (lo, input (2));
+        for (int t = 3; t < n; ++t)
+        {
+            _mm_store_ps (midHighOut + 4 * (t - 3), stageB23 (hi, u4));
+            u4 = stageApB1 (hi, u3, lowBand);
+            storeLow (t - 2, lowBand);
+            u3 = stageA23 (lo, u2);
+            u2 = stageA1 (lo, input (t));
+        }
+        _mm_store_ps (midHighOut + 4 * (n - 3), stageB23 (hi, u4));
+        u4 = stageApB1 (hi, u3, lowBand);
+        storeLow (n - 2, lowBand);
+        u3 = stageA23 (lo, u2);
+        _mm_store_ps (midHighOut + 4 * (n - 2), stageB23 (hi, u4));
+        u4 = stageApB1 (hi, u3, lowBand);
+        storeLow (n - 1, lowBand);
+        _mm_store_ps (midHighOut + 4 * (n - 1), stageB23 (hi, u4));
     }
 };
 
@@ -345,32 +391,154 @@ struct LawLanes
     }
 };
 
-// Oscillator phases for one chunk: the same double-precision steps and draws as the frame step,
-// and the float phase x = frac (offset + phase) of every frame.
-template <bool simpleFraction, bool keepRandom>
-inline void runPhases (Modulator& mod, int n, float* x, float* random, float* previous) noexcept
+// Oscillator phases side by side, two to a register of doubles, with the same double-precision
+// steps and draws as the frame step. With withX the float phase x = frac (offset + phase) of every
+// frame goes to row m of x. Padding lanes (row 9) have phase 0 and increment 0: they never wrap.
+struct PhaseLanes
 {
-    double phase = mod.phase;
-    const double increment = mod.increment;
-    const double offset = mod.phaseOffset;
+    static constexpr int padding = MotionEngine::numTargets;
+    int lanes[MotionEngine::numTargets + 1];
+    int count = 0;
+    // Offsets in [0, 1], phases in [0, 1] and increments in [0, 1e6]: every phase stays below 2^31,
+    // and offset + phase after the wrap check below 2.
+    bool simple = true;
+
+    void add (int m, const Modulator& mod) noexcept
+    {
+        lanes[count++] = m;
+        lanes[count] = padding;
+        simple = simple && mod.phaseOffset >= 0.0f && mod.phaseOffset <= 1.0f && mod.phase >= 0.0
+                 && mod.phase <= 1.0 && mod.increment >= 0.0 && mod.increment <= 1.0e6;
+    }
+    int numPairs() const noexcept { return (count + 1) / 2; }
+};
+
+// The oscillators whose waveform reads the random values, which are recorded for every frame.
+struct RandomRecord
+{
+    const int* targets = nullptr;
+    int count = 0;
+    float (*random)[chunkSize] = nullptr;
+    float (*previous)[chunkSize] = nullptr;
+};
+
+// A wrap in one or both lanes of a pair: the phase drops its integer part and the modulator draws.
+[[gnu::noinline]] __m128d wrapPair (__m128d phase, int mask, Modulator* a, Modulator* b) noexcept
+{
+    alignas (16) double d[2];
+    _mm_store_pd (d, phase);
+    if (mask & 1)
+    {
+        d[0] -= std::floor (d[0]);
+        a->drawRandom();
+    }
+    if (mask & 2)
+    {
+        d[1] -= std::floor (d[1]);
+        b->drawRandom();
+    }
+    return _mm_load_pd (d);
+}
+
+// The same for phases in [0, 2^31), where truncation is the floor (and a lane below 1 keeps its
+// phase): no memory round trip, so the phases can stay in registers.
+inline __m128d wrapPairInRange (__m128d phase, int mask, Modulator* a, Modulator* b) noexcept
+{
+    phase = _mm_sub_pd (phase, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (phase)));
+    if (mask & 1)
+        a->drawRandom();
+    if (mask & 2)
+        b->drawRandom();
+    return phase;
+}
+
+template <int N, bool withX, bool simple>
+inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[chunkSize],
+                           const RandomRecord& record) noexcept
+{
+    Modulator* first[N];
+    Modulator* second[N];
+    int rowA[N], rowB[N];
+    __m128d phase[N], increment[N], offset[N];
+    for (int p = 0; p < N; ++p)
+    {
+        rowA[p] = lanes[2 * p];
+        rowB[p] = lanes[2 * p + 1];
+        Modulator* a = first[p] = mods + rowA[p];
+        Modulator* b = second[p] = rowB[p] == PhaseLanes::padding ? nullptr : mods + rowB[p];
+        phase[p] = _mm_setr_pd (a->phase, b != nullptr ? b->phase : 0.0);
+        increment[p] = _mm_setr_pd (a->increment, b != nullptr ? b->increment : 0.0);
+        offset[p] = _mm_setr_pd ((double) a->phaseOffset, b != nullptr ? (double) b->phaseOffset : 0.0);
+    }
+
+    const __m128d one = _mm_set1_pd (1.0);
     for (int i = 0; i < n; ++i)
     {
-        phase += increment;
-        if (phase >= 1.0)
+#pragma GCC unroll 8
+        for (int p = 0; p < N; ++p)
         {
-            phase -= std::floor (phase);
-            mod.drawRandom();
+            phase[p] = _mm_add_pd (phase[p], increment[p]);
+            const int wrapped = _mm_movemask_pd (_mm_cmpge_pd (phase[p], one));
+            if (__builtin_expect (wrapped != 0, 0))
+                phase[p] = simple ? wrapPairInRange (phase[p], wrapped, first[p], second[p])
+                                  : wrapPair (phase[p], wrapped, first[p], second[p]);
         }
-        const double sum = offset + phase;
-        // With 0 <= offset <= 1 and 0 <= phase < 1 the sum lies in [0, 2).
-        x[i] = (float) (simpleFraction ? (sum >= 1.0 ? sum - 1.0 : sum) : sum - std::floor (sum));
-        if (keepRandom)
+
+        if (withX)
         {
-            random[i] = mod.random;
-            previous[i] = mod.previousRandom;
+#pragma GCC unroll 8
+            for (int p = 0; p < N; ++p)
+            {
+                __m128d sum = _mm_add_pd (offset[p], phase[p]);
+                if (simple)
+                {
+                    sum = _mm_sub_pd (sum, _mm_and_pd (_mm_cmpge_pd (sum, one), one));
+                }
+                else
+                {
+                    alignas (16) double d[2];
+                    _mm_store_pd (d, sum);
+                    d[0] -= std::floor (d[0]);
+                    d[1] -= std::floor (d[1]);
+                    sum = _mm_load_pd (d);
+                }
+                const __m128 xf = _mm_cvtpd_ps (sum);
+                x[rowA[p]][i] = _mm_cvtss_f32 (xf);
+                x[rowB[p]][i] = _mm_cvtss_f32 (_mm_shuffle_ps (xf, xf, 1));
+            }
+        }
+
+        for (int k = 0; k < record.count; ++k)
+        {
+            const Modulator& mod = mods[record.targets[k]];
+            record.random[record.targets[k]][i] = mod.random;
+            record.previous[record.targets[k]][i] = mod.previousRandom;
         }
     }
-    mod.phase = phase;
+
+    for (int p = 0; p < N; ++p)
+    {
+        alignas (16) double d[2];
+        _mm_store_pd (d, phase[p]);
+        first[p]->phase = d[0];
+        if (second[p] != nullptr)
+            second[p]->phase = d[1];
+    }
+}
+
+template <bool withX, bool simple>
+inline void runPhases (const PhaseLanes& pl, Modulator* mods, int n, float (*x)[chunkSize],
+                       const RandomRecord& record) noexcept
+{
+    switch (pl.numPairs())
+    {
+        case 1: runPhasePairs<1, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 2: runPhasePairs<2, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 3: runPhasePairs<3, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 4: runPhasePairs<4, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 5: runPhasePairs<5, withX, simple> (mods, pl.lanes, n, x, record); break;
+        default: break;
+    }
 }
 
 // Waveform values of four frames.
@@ -395,25 +563,12 @@ inline __m128 waveLanes (int shape, __m128 x, __m128 random, __m128 previous) no
     }
 }
 
-// One oscillator over a chunk: writes the target offsets 0.5 * s and returns the last s.
-inline float oscillatorChunk (Modulator& mod, const LawLanes& law, int n, float* offsets) noexcept
+// One oscillator's values over a chunk from its phases (and random values): writes the target
+// offsets 0.5 * s and returns the s of the last frame.
+inline float oscillatorValues (int shape, const LawLanes& law, const float* x, const float* random,
+                               const float* previous, int n, float* offsets) noexcept
 {
-    alignas (16) float x[chunkSize], random[chunkSize], previous[chunkSize];
-    const bool simple = mod.phaseOffset >= 0.0f && mod.phaseOffset <= 1.0f && mod.phase >= 0.0
-                        && std::isfinite (mod.increment) && mod.increment >= 0.0;
-    const bool keepRandom = mod.shape == 6 || mod.shape == 7;
-    if (simple)
-        keepRandom ? runPhases<true, true> (mod, n, x, random, previous) : runPhases<true, false> (mod, n, x, random, previous);
-    else
-        keepRandom ? runPhases<false, true> (mod, n, x, random, previous) : runPhases<false, false> (mod, n, x, random, previous);
-    zeroTail (x, n);
-    if (keepRandom)
-    {
-        zeroTail (random, n);
-        zeroTail (previous, n);
-    }
-
-    const int shape = mod.shape;
+    const bool keepRandom = shape == 6 || shape == 7;
     const __m128 half = splat (0.5f);
     __m128 s = _mm_setzero_ps();
     for (int i = 0; i < n; i += 4)
@@ -435,11 +590,14 @@ struct BandLaws
     alignas (16) float width[chunkSize], cL[chunkSize], sL[chunkSize], cR[chunkSize], sR[chunkSize], gain[chunkSize];
 };
 
-inline void bandLawLanes (__m128 position, __m128 width, __m128 volume, BandLaws& out, int i) noexcept
+inline void widthLawLanes (__m128 width, BandLaws& out, int i) noexcept
+{
+    _mm_store_ps (out.width + i, _mm_mul_ps (splat (2.0f), width));
+}
+
+inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
 {
     const __m128 one = splat (1.0f), zero = _mm_setzero_ps();
-    _mm_store_ps (out.width + i, _mm_mul_ps (splat (2.0f), width));
-
     const __m128 p = _mm_sub_ps (_mm_mul_ps (splat (2.0f), position), one);
     const __m128 ap = vmath::absolute (p);
     __m128 sine, cosine;
@@ -455,10 +613,26 @@ inline void bandLawLanes (__m128 position, __m128 width, __m128 volume, BandLaws
     _mm_store_ps (out.sL + i, _mm_andnot_ps (dead, _mm_and_ps (negative, sinScaled)));
     _mm_store_ps (out.cR + i, vmath::select (rightKeeps, one, cosine));
     _mm_store_ps (out.sR + i, _mm_andnot_ps (dead, _mm_andnot_ps (negative, sinScaled)));
+}
 
+inline void volumeLawLanes (__m128 volume, BandLaws& out, int i) noexcept
+{
     const __m128 db = _mm_sub_ps (_mm_mul_ps (volume, splat (66.0f)), splat (60.0f));
     const __m128 silent = _mm_cmple_ps (db, splat (silentDb));
     _mm_store_ps (out.gain + i, _mm_andnot_ps (silent, vmath::exp (_mm_mul_ps (db, splat (dbToNeper)))));
+}
+
+// Target t (0 position, 1 width, 2 volume) of a band: its law for frames 0 .. n - 1, from the
+// target's value per frame (or one value for all frames when values is null).
+inline void targetLaws (int t, const float* values, float value, int n, BandLaws& out) noexcept
+{
+    const auto at = [&] (int i) { return values != nullptr ? _mm_load_ps (values + i) : splat (value); };
+    switch (t)
+    {
+        case 0: for (int i = 0; i < n; i += 4) positionLawLanes (at (i), out, i); break;
+        case 1: for (int i = 0; i < n; i += 4) widthLawLanes (at (i), out, i); break;
+        default: for (int i = 0; i < n; i += 4) volumeLawLanes (at (i), out, i); break;
+    }
 }
 
 struct Scratch
@@ -473,6 +647,8 @@ struct Scratch
     alignas (16) float wet[2][chunkSize], dry[2][chunkSize], energyIn[3][chunkSize];
     alignas (16) float out[2][chunkSize];
     alignas (16) float levels[chunkSize * 4];
+    alignas (16) float x[MotionEngine::numTargets + 1][chunkSize]; // row 9: padding lanes
+    alignas (16) float random[MotionEngine::numTargets][chunkSize], previous[MotionEngine::numTargets][chunkSize];
     alignas (16) float lowStage[chunkSize * 2 + 4];
     alignas (16) float midHighStage[chunkSize * 4];
     BandLaws laws[3];
@@ -676,37 +852,42 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     LawLanes laws[numTargets];
     int oscillators[numTargets], envelopeTargets[numTargets], moving[numTargets];
     int numOscillators = 0, numEnvelopes = 0, numMoving = 0;
+    int randomOscillators[numTargets], numRandom = 0;
+    PhaseLanes activePhases, idlePhases;
     const float* offsetSource[numTargets];
     for (int m = 0; m < numTargets; ++m)
     {
         const ModulatorPlan& plan = plans[m];
-        laws[m].set (plan.law);
+        // A square or pulse wave is +1 or -1, which the drive maps onto itself exactly.
+        DepthLaw law = plan.law;
+        if (! plan.envelope && (mods[m].shape == 4 || mods[m].shape == 5) && law.kind == DepthLaw::driven)
+            law.kind = DepthLaw::unshaped;
+        laws[m].set (law);
         if (plan.envelope)
             envelopeTargets[numEnvelopes++] = m;
-        else if (! plan.idle)
+        else if (plan.idle)
+            idlePhases.add (m, mods[m]);
+        else
+        {
             oscillators[numOscillators++] = m;
+            activePhases.add (m, mods[m]);
+            if (mods[m].shape == 6 || mods[m].shape == 7)
+                randomOscillators[numRandom++] = m;
+        }
 
         // An idle oscillator or an envelope at depth 0 adds a signed zero: the target glides to
         // its setting, and once there (a fixed point of the smoother) it stays for the block.
         const bool zeroOffset = plan.idle || (plan.envelope && plan.zeroDepth);
         offsetSource[m] = zeroOffset ? sc.zeros : sc.offsets[m];
         const bool steady = zeroOffset && tgt[m] + (clamp01 (plan.unmodulated) - tgt[m]) * tCoef == tgt[m];
-        if (steady)
-            fill (sc.targets[m], chunkSize, tgt[m]);
-        else
+        if (! steady)
             moving[numMoving++] = m;
     }
 
-    bool bandSteady[3];
-    for (int b = 0; b < 3; ++b)
-    {
-        bandSteady[b] = true;
-        for (int k = 0; k < numMoving; ++k)
-            bandSteady[b] = bandSteady[b] && moving[k] / 3 != b;
-        if (bandSteady[b])
-            for (int i = 0; i < chunkSize; i += 4)
-                bandLawLanes (splat (tgt[3 * b]), splat (tgt[3 * b + 1]), splat (tgt[3 * b + 2]), sc.laws[b], i);
-    }
+    // The laws of steady targets hold for the whole block.
+    for (int m = 0; m < numTargets; ++m)
+        if (std::find (moving, moving + numMoving, m) == moving + numMoving)
+            targetLaws (m % 3, nullptr, tgt[m], chunkSize, sc.laws[m / 3]);
 
     bool gatesSteady = outGain + (outputTarget - outGain) * oCoef == outGain && mixS + (mixTarget - mixS) * oCoef == mixS;
     for (int b = 0; b < 3; ++b)
@@ -741,7 +922,12 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         // 1. Crossover glide and split. A coefficient set is a function of its logarithm alone, so
         //    a step that leaves the logarithm unchanged (the single-precision glide stalls short
         //    of the 1e-5 window) reuses the set it has.
-        for (int i = 0; i < n; ++i)
+        // Outside a glide the logarithms stay where they are for the rest of the block.
+        const bool gliding = std::abs (lnLowS - lnLowT) > crossoverTolerance
+                             || std::abs (lnHighS - lnHighT) > crossoverTolerance;
+        if (! gliding)
+            split.processFixed (lowLanes, highLanes, inL, inR, n, sc.lowStage, sc.midHighStage);
+        for (int i = 0; gliding && i < n; ++i)
         {
             if (std::abs (lnLowS - lnLowT) > crossoverTolerance || std::abs (lnHighS - lnHighT) > crossoverTolerance)
             {
@@ -846,11 +1032,25 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             }
         }
 
-        // 3. Oscillators.
-        for (int k = 0; k < numOscillators; ++k)
+        // 3. Oscillators: the phases of all of them side by side, then each one's waveform and
+        //    depth law four frames at a time. Random values change only where a phase wraps.
+        if (numOscillators > 0)
         {
-            const int m = oscillators[k];
-            modVal[m] = oscillatorChunk (mods[m], laws[m], n, sc.offsets[m]);
+            const RandomRecord record { randomOscillators, numRandom, sc.random, sc.previous };
+            activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record)
+                                : runPhases<true, false> (activePhases, mods, n, sc.x, record);
+            for (int k = 0; k < numOscillators; ++k)
+            {
+                const int m = oscillators[k];
+                zeroTail (sc.x[m], n);
+                if (mods[m].shape == 6 || mods[m].shape == 7)
+                {
+                    zeroTail (sc.random[m], n);
+                    zeroTail (sc.previous[m], n);
+                }
+                modVal[m] = oscillatorValues (mods[m].shape, laws[m], sc.x[m], sc.random[m], sc.previous[m], n,
+                                              sc.offsets[m]);
+            }
         }
 
         // 4. Target smoothers, all moving targets side by side.
@@ -906,12 +1106,12 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             }
         }
 
-        // 6. Width, position and volume laws of the bands whose targets move.
-        for (int b = 0; b < 3; ++b)
-            if (! bandSteady[b])
-                for (int i = 0; i < n4; i += 4)
-                    bandLawLanes (_mm_load_ps (sc.targets[3 * b] + i), _mm_load_ps (sc.targets[3 * b + 1] + i),
-                                  _mm_load_ps (sc.targets[3 * b + 2] + i), sc.laws[b], i);
+        // 6. Width, position and volume laws of the moving targets.
+        for (int k = 0; k < numMoving; ++k)
+        {
+            const int m = moving[k];
+            targetLaws (m % 3, sc.targets[m], 0.0f, n4, sc.laws[m / 3]);
+        }
 
         // 7. Band outputs, four frames at a time.
         for (int b = 0; b < 3; ++b)
@@ -977,11 +1177,13 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     // Idle oscillators: the same phase steps and draws, and the value of the last frame, whose
     // sign alone matters at depth 0.
     if (numSamples > 0)
+        idlePhases.simple ? runPhases<false, true> (idlePhases, mods, numSamples, nullptr, RandomRecord {})
+                          : runPhases<false, false> (idlePhases, mods, numSamples, nullptr, RandomRecord {});
+    if (numSamples > 0)
         for (int m = 0; m < numTargets; ++m)
             if (plans[m].idle)
             {
                 Modulator& mod = mods[m];
-                advance (mod, numSamples);
                 const float v = mod.shape == 0 ? sineSign (mod.phaseOffset, mod.phase)
                                                : waveform (mod.shape, mod.phaseOffset, mod.phase, mod.random,
                                                            mod.previousRandom);

@@ -80,7 +80,8 @@ inline __m128 sin (__m128 x) noexcept
 inline __m128 exp (__m128 x) noexcept
 {
     x = _mm_min_ps (_mm_max_ps (x, splat (-87.0f)), splat (88.0f));
-    const __m128 n = floorOf (_mm_add_ps (_mm_mul_ps (x, splat (1.44269504088896341f)), splat (0.5f)));
+    const __m128i ni = _mm_cvtps_epi32 (_mm_mul_ps (x, splat (1.44269504088896341f))); // nearest integer
+    const __m128 n = _mm_cvtepi32_ps (ni);
     x = _mm_sub_ps (x, _mm_mul_ps (n, splat (0.693359375f)));
     x = _mm_sub_ps (x, _mm_mul_ps (n, splat (-2.12194440e-4f)));
     const __m128 z = _mm_mul_ps (x, x);
@@ -93,7 +94,7 @@ inline __m128 exp (__m128 x) noexcept
     y = _mm_add_ps (_mm_mul_ps (y, x), splat (5.0000001201e-1f));
     y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (y, z), x), splat (1.0f));
 
-    const __m128i e = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (n), _mm_set1_epi32 (127)), 23);
+    const __m128i e = _mm_slli_epi32 (_mm_add_epi32 (ni, _mm_set1_epi32 (127)), 23);
     return _mm_mul_ps (y, _mm_castsi128_ps (e));
 }
 
