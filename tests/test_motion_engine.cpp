@@ -2,6 +2,7 @@
 // math, and a plain per-sample model that the optimised engine must match within rounding.
 
 #include "product/processor/MotionEngine.h"
+#include "product/processor/VectorMath.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -673,6 +674,58 @@ TEST (MotionEngineSafety, DecayingTailStaysNormalUnderTheProcessorsDenormalMode)
     EXPECT_TRUE (std::all_of (io.left.begin(), io.left.end(), isClean));
     EXPECT_TRUE (std::all_of (io.right.begin(), io.right.end(), isClean));
     EXPECT_TRUE (isClean (engine.sumLL) && isClean (engine.sumRR) && isClean (engine.bandEnergy[0]));
+}
+
+//==============================================================================
+// The engine's four-lane sin/cos, exp, tanh and log10 against libm (in double precision), over the
+// ranges the engine feeds them: the error stays within a few units in the last place of the result
+// (for sin and cos, of 1: their values near zero come from arguments that are rounded themselves).
+TEST (MotionEngineVectorMath, PolynomialsStayWithinAFewUlpOfLibm)
+{
+    using namespace halvane;
+    struct Case
+    {
+        const char* name;
+        float from, to;
+        double maxUlp;
+        bool ulpOfOne;
+        float (*engine) (float);
+        double (*exact) (double);
+    };
+    static const Case cases[] = {
+        { "sin", 0.0f, 6.2831855f, 2.0, true, [] (float x) { return _mm_cvtss_f32 (vmath::sin (_mm_set1_ps (x))); },
+          [] (double x) { return std::sin (x); } },
+        { "cos", 0.0f, 1.5707964f, 2.0, true,
+          [] (float x) { __m128 s, c; vmath::sinCos (_mm_set1_ps (x), s, c); return _mm_cvtss_f32 (c); },
+          [] (double x) { return std::cos (x); } },
+        { "exp", -7.0f, 0.7f, 2.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::exp (_mm_set1_ps (x))); },
+          [] (double x) { return std::exp (x); } },
+        { "tanh", -7.0f, 7.0f, 2.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::tanh (_mm_set1_ps (x))); },
+          [] (double x) { return std::tanh (x); } },
+        { "log10", 0.00398f, 1.0f, 3.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::log10 (_mm_set1_ps (x))); },
+          [] (double x) { return std::log10 (x); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        double worst = 0.0;
+        float at = 0.0f;
+        const int steps = 200000;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const float x = c.from + (c.to - c.from) * (float) i / (float) steps;
+            const double exact = c.exact ((double) x);
+            const float reference = c.ulpOfOne ? 1.0f : std::max (std::abs ((float) exact), 1e-30f);
+            const double ulp = std::nextafter (reference, 2.0f * reference) - reference;
+            const double error = std::abs ((double) c.engine (x) - exact) / ulp;
+            if (error > worst)
+            {
+                worst = error;
+                at = x;
+            }
+        }
+        EXPECT_LE (worst, c.maxUlp) << c.name << " at " << at;
+    }
 }
 
 //==============================================================================

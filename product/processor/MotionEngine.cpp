@@ -644,7 +644,7 @@ struct Scratch
     alignas (16) float zeros[chunkSize];
     alignas (16) float targets[MotionEngine::numTargets][chunkSize];
     alignas (16) float gate[3][chunkSize], bypass[3][chunkSize], outGain[chunkSize], mix[chunkSize];
-    alignas (16) float wet[2][chunkSize], dry[2][chunkSize], energyIn[3][chunkSize];
+    alignas (16) float wet[2][chunkSize], energyIn[3][chunkSize];
     alignas (16) float out[2][chunkSize];
     alignas (16) float levels[chunkSize * 4];
     alignas (16) float x[MotionEngine::numTargets + 1][chunkSize]; // row 9: padding lanes

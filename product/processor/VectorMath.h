@@ -29,13 +29,6 @@ inline __m128 signBit (__m128 x) noexcept
     return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)));
 }
 
-// Largest integer not above x, for |x| < 2^31.
-inline __m128 floorOf (__m128 x) noexcept
-{
-    const __m128 t = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
-    return _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, x), splat (1.0f)));
-}
-
 // sin (x) and cos (x) for 0 <= x < 8192: reduction by multiples of pi/2 in three parts, then
 // the sine and cosine polynomials on [-pi/4, pi/4].
 inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
@@ -152,8 +145,5 @@ inline __m128 log10 (__m128 x) noexcept
 {
     return _mm_mul_ps (log (x), splat (0.434294481903251828f));
 }
-
-// Scalar forms of the same functions (lane 0), for values computed once per block.
-inline float lane0 (__m128 v) noexcept { return _mm_cvtss_f32 (v); }
 
 } // namespace halvane::vmath
