@@ -15,10 +15,11 @@ constexpr double sampleRate = 48000.0;
 struct BenchPlayHead : juce::AudioPlayHead
 {
     double ppq = 0.0;
+    double bpm = 128.0;
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setBpm (128.0);
+        info.setBpm (bpm);
         info.setIsPlaying (true);
         info.setPpqPosition (ppq);
         return info;
@@ -61,22 +62,30 @@ void addVaryEverywhere (halvane::HalvaneProcessor& p)
     p.vary.setRate (4); // "1/16"
 }
 
-enum class State { init, heavy, heavyVary };
+enum class State { init, heavy, heavyVary, program };
 
-void runProcessBlock (benchmark::State& state, State kind)
+// program: the factory program to load for State::program (1 .. 8), played at 120 bpm.
+void runProcessBlock (benchmark::State& state, State kind, int program = 0)
 {
     const int blockSize = (int) state.range (0);
     auto processor = std::make_unique<halvane::HalvaneProcessor>();
     BenchPlayHead head;
     processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
-    if (kind != State::init)
+    if (kind == State::heavy || kind == State::heavyVary)
     {
         makeHeavy (*processor);
         processor->setPlayHead (&head);
     }
     if (kind == State::heavyVary)
         addVaryEverywhere (*processor);
+    if (kind == State::program)
+    {
+        processor->setCurrentProgram (program);
+        head.bpm = 120.0;
+        processor->setPlayHead (&head);
+        state.SetLabel (processor->getProgramName (program).toStdString());
+    }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (1);
@@ -92,7 +101,7 @@ void runProcessBlock (benchmark::State& state, State kind)
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, input, c, 0, blockSize);
         processor->processBlock (buffer, midi);
-        head.ppq += blockSize / sampleRate * 128.0 / 60.0;
+        head.ppq += blockSize / sampleRate * head.bpm / 60.0;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -108,6 +117,17 @@ void ProcessBlockHeavyVary (benchmark::State& state) { runProcessBlock (state, S
 BENCHMARK (ProcessBlockInit)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (ProcessBlockHeavy)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK (ProcessBlockHeavyVary)->Arg (512);
+
+// Every factory program, host playing at 120 bpm.
+void ProcessBlockProgram (benchmark::State& state, int program) { runProcessBlock (state, State::program, program); }
+BENCHMARK_CAPTURE (ProcessBlockProgram, 1, 1)->Arg (512);
+BENCHMARK_CAPTURE (ProcessBlockProgram, 2, 2)->Arg (512);
+BENCHMARK_CAPTURE (ProcessBlockProgram, 3, 3)->Arg (512);
+BENCHMARK_CAPTURE (ProcessBlockProgram, 4, 4)->Arg (512);
+BENCHMARK_CAPTURE (ProcessBlockProgram, 5, 5)->Arg (512);
+BENCHMARK_CAPTURE (ProcessBlockProgram, 6, 6)->Arg (512);
+BENCHMARK_CAPTURE (ProcessBlockProgram, 7, 7)->Arg (512);
+BENCHMARK_CAPTURE (ProcessBlockProgram, 8, 8)->Arg (512);
 
 void GetStateInformation (benchmark::State& state)
 {

@@ -256,7 +256,9 @@ TEST (ModulatorDepth, EngineAppliesTheDepthLawToEachFrame)
         for (int i = 0; i < 1500; ++i)
         {
             rig.values (1);
-            EXPECT_EQ (rig.engine.modValues[4], halvane::depthLaw (rig.mod().shapeValue (rig.mod().phase), depth));
+            // The engine's sine and tanh are polynomials, depthLaw and shapeValue call libm: the
+            // two agree to rounding.
+            EXPECT_NEAR (rig.engine.modValues[4], halvane::depthLaw (rig.mod().shapeValue (rig.mod().phase), depth), 1e-6f);
         }
     }
 }

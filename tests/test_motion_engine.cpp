@@ -1,7 +1,8 @@
-// MotionEngine: crossover, band processing, gates, mix/output, metering, lifecycle, and a plain
-// per-sample model that the optimised engine must match bit for bit.
+// MotionEngine: crossover, band processing, gates, mix/output, metering, lifecycle, the vector
+// math, and a plain per-sample model that the optimised engine must match within rounding.
 
 #include "product/processor/MotionEngine.h"
+#include "product/processor/VectorMath.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -676,8 +677,60 @@ TEST (MotionEngineSafety, DecayingTailStaysNormalUnderTheProcessorsDenormalMode)
 }
 
 //==============================================================================
-// A plain transcription of the engine's arithmetic, without caches, shortcuts or local copies.
-// The optimised engine must match it bit for bit, including the sign of zero modulator values.
+// The engine's four-lane sin/cos, exp, tanh and log10 against libm (in double precision), over the
+// ranges the engine feeds them: the error stays within a few units in the last place of the result
+// (for sin and cos, of 1: their values near zero come from arguments that are rounded themselves).
+TEST (MotionEngineVectorMath, PolynomialsStayWithinAFewUlpOfLibm)
+{
+    using namespace halvane;
+    struct Case
+    {
+        const char* name;
+        float from, to;
+        double maxUlp;
+        bool ulpOfOne;
+        float (*engine) (float);
+        double (*exact) (double);
+    };
+    static const Case cases[] = {
+        { "sin", 0.0f, 6.2831855f, 2.0, true, [] (float x) { return _mm_cvtss_f32 (vmath::sin (_mm_set1_ps (x))); },
+          [] (double x) { return std::sin (x); } },
+        { "cos", 0.0f, 1.5707964f, 2.0, true,
+          [] (float x) { __m128 s, c; vmath::sinCos (_mm_set1_ps (x), s, c); return _mm_cvtss_f32 (c); },
+          [] (double x) { return std::cos (x); } },
+        { "exp", -7.0f, 0.7f, 2.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::exp (_mm_set1_ps (x))); },
+          [] (double x) { return std::exp (x); } },
+        { "tanh", -7.0f, 7.0f, 2.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::tanh (_mm_set1_ps (x))); },
+          [] (double x) { return std::tanh (x); } },
+        { "log10", 0.00398f, 1.0f, 3.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::log10 (_mm_set1_ps (x))); },
+          [] (double x) { return std::log10 (x); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        double worst = 0.0;
+        float at = 0.0f;
+        const int steps = 200000;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const float x = c.from + (c.to - c.from) * (float) i / (float) steps;
+            const double exact = c.exact ((double) x);
+            const float reference = c.ulpOfOne ? 1.0f : std::max (std::abs ((float) exact), 1e-30f);
+            const double ulp = std::nextafter (reference, 2.0f * reference) - reference;
+            const double error = std::abs ((double) c.engine (x) - exact) / ulp;
+            if (error > worst)
+            {
+                worst = error;
+                at = x;
+            }
+        }
+        EXPECT_LE (worst, c.maxUlp) << c.name << " at " << at;
+    }
+}
+
+//==============================================================================
+// A plain transcription of the engine's arithmetic, without caches, shortcuts or local copies,
+// calling libm per sample. The optimised engine must match it within rounding (see below).
 namespace reference
 {
 struct Coefs
@@ -989,10 +1042,27 @@ EngineSettings randomSettings (std::mt19937& rng, const EngineSettings& previous
 }
 } // namespace
 
-TEST (MotionEngineReference, MatchesPlainPerSampleModelBitForBit)
+// The engine computes sin, cos, exp, tanh and log10 with its own polynomials, four frames or four
+// lanes at a time, where the model calls libm once per sample; the two results may therefore differ
+// in the last bits. The comparison allows 1e-5 absolute on every output sample (the input is up to
+// full scale, the gains in the path up to about +30 dB) and on every value the processor
+// publishes: targets, modulator values, band levels and the correlation. Rounding differences of a
+// few ulp stay far below that; a wrong formula, a missed frame or a swapped lane does not. What
+// involves none of those functions stays exact: phases, random draws, envelope levels and the
+// crossover glide.
+TEST (MotionEngineReference, MatchesPlainPerSampleModelWithinRounding)
 {
+    constexpr float tolerance = 1.0e-5f;
+    const auto bandLevel = [] (float energy) { return std::sqrt (std::max (energy, 0.0f)); };
+    const auto correlation = [] (float ll, float rr, float lr)
+    {
+        const float r = std::sqrt (ll * rr);
+        return r > 1e-12f ? std::clamp (lr / r, -1.0f, 1.0f) : 0.0f;
+    };
+
     std::mt19937 rng (2024);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    double worst = 0.0;
 
     for (double rate : { 44100.0, 96000.0 })
     {
@@ -1027,24 +1097,67 @@ TEST (MotionEngineReference, MatchesPlainPerSampleModelBitForBit)
             engine.process (l.data(), r.data(), n, settings, transport);
             model.process (lr.data(), rr.data(), n, settings, transport);
 
-            ASSERT_EQ (0, std::memcmp (l.data(), lr.data(), l.size() * sizeof (float))) << "block " << block;
-            ASSERT_EQ (0, std::memcmp (r.data(), rr.data(), r.size() * sizeof (float))) << "block " << block;
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_NEAR (l[(size_t) i], lr[(size_t) i], tolerance) << "block " << block << " frame " << i;
+                ASSERT_NEAR (r[(size_t) i], rr[(size_t) i], tolerance) << "block " << block << " frame " << i;
+                worst = std::max ({ worst, (double) std::abs (l[(size_t) i] - lr[(size_t) i]),
+                                    (double) std::abs (r[(size_t) i] - rr[(size_t) i]) });
+            }
             for (int m = 0; m < 9; ++m)
             {
-                ASSERT_EQ (bits (engine.targets[m]), bits (model.targets[m])) << "block " << block << " target " << m;
-                ASSERT_EQ (bits (engine.modValues[m]), bits (model.modValues[m])) << "block " << block << " mod " << m;
+                ASSERT_NEAR (engine.targets[m], model.targets[m], tolerance) << "block " << block << " target " << m;
+                ASSERT_NEAR (engine.modValues[m], model.modValues[m], tolerance) << "block " << block << " mod " << m;
                 ASSERT_EQ (engine.modulators[m].phase, model.mods[m].phase);
                 ASSERT_EQ (engine.modulators[m].rngState, model.mods[m].rng);
                 ASSERT_EQ (engine.modulators[m].phaseOffset, model.mods[m].offset);
                 ASSERT_EQ (engine.envelopes[m].level, model.envLevel[m]);
             }
             for (int b = 0; b < 3; ++b)
-                ASSERT_EQ (engine.bandEnergy[b], model.energy[b]);
-            ASSERT_EQ (engine.sumLL, model.sLL);
-            ASSERT_EQ (engine.sumRR, model.sRR);
-            ASSERT_EQ (engine.sumLR, model.sLR);
+                ASSERT_NEAR (bandLevel (engine.bandEnergy[b]), bandLevel (model.energy[b]), tolerance) << "block " << block;
+            ASSERT_NEAR (correlation (engine.sumLL, engine.sumRR, engine.sumLR), correlation (model.sLL, model.sRR, model.sLR),
+                         tolerance) << "block " << block;
             ASSERT_EQ (engine.lnLow, model.lnLow);
             ASSERT_EQ (engine.highCoefficients.g, model.hi.g);
+        }
+    }
+    RecordProperty ("worstOutputDifference", testing::PrintToString (worst));
+}
+
+// The block size only decides where the chunks of a block begin; every recurrence runs frame by
+// frame, so the output of a long run is the same however the host cuts it.
+TEST (MotionEngineReference, OutputDoesNotDependOnTheBlockSize)
+{
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    Stereo input (24000);
+    for (size_t i = 0; i < input.left.size(); ++i)
+    {
+        input.left[i] = noise (rng);
+        input.right[i] = (i / 300) % 2 ? noise (rng) : 0.0f;
+    }
+
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        Stereo expected = input;
+        MotionEngine first;
+        first.prepare (48000.0);
+        run (first, expected, busySettings (variant), 4096);
+
+        for (int blockSize : { 1, 3, 64, 65, 333, 512 })
+        {
+            SCOPED_TRACE (testing::Message() << "variant " << variant << " block size " << blockSize);
+            Stereo io = input;
+            MotionEngine engine;
+            engine.prepare (48000.0);
+            run (engine, io, busySettings (variant), blockSize);
+            for (size_t i = 0; i < io.left.size(); ++i)
+            {
+                ASSERT_NEAR (io.left[i], expected.left[i], 1e-6f) << "frame " << i;
+                ASSERT_NEAR (io.right[i], expected.right[i], 1e-6f) << "frame " << i;
+            }
+            for (int m = 0; m < 9; ++m)
+                EXPECT_NEAR (engine.targets[m], first.targets[m], 1e-6f);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "product/processor/FactoryPresets.h"
 #include "product/editor/HalvaneEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halvane
@@ -135,11 +136,15 @@ void HalvaneProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::Mid
     const float r = std::sqrt (engine.sumLL * engine.sumRR);
     liveState.correlation.store (r > 1e-12f ? juce::jlimit (-1.0f, 1.0f, engine.sumLR / r) : 0.0f);
 
-    for (int i = 0; i < n; ++i)
+    // Frames collect in runs up to the next full slot.
+    for (int i = 0; i < n;)
     {
-        accumL[(size_t) accumCount] = left[i];
-        accumR[(size_t) accumCount] = right[i];
-        if (++accumCount == AnalysisFifo::blockSize)
+        const int run = std::min (n - i, AnalysisFifo::blockSize - accumCount);
+        std::copy (left + i, left + i + run, accumL.begin() + accumCount);
+        std::copy (right + i, right + i + run, accumR.begin() + accumCount);
+        accumCount += run;
+        i += run;
+        if (accumCount == AnalysisFifo::blockSize)
         {
             analysisFifo.push (accumL.data(), accumR.data());
             accumCount = 0;

@@ -1,5 +1,7 @@
 #include "product/processor/MotionEngine.h"
 
+#include "product/processor/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -103,18 +105,6 @@ inline float sineSign (double phaseOffset, double runningPhase) noexcept
     return (y >= pi && y < twoPi) ? -1.0f : 1.0f;
 }
 
-inline float envelopeValue (float level) noexcept
-{
-    const float x = level + 1.0e-9f;
-    // Outside -48 .. 0 dBFS the clamp decides; 0.00398 lies 0.002 dB below -48 dBFS, far beyond
-    // the rounding of log10f.
-    if (x < 0.00398f)
-        return 0.0f;
-    if (x >= 1.0f)
-        return 1.0f;
-    return clamp01 ((20.0f * std::log10 (x) + 48.0f) / 48.0f);
-}
-
 // The depth law with everything that depends on the depth alone computed once per block.
 struct DepthLaw
 {
@@ -161,22 +151,508 @@ struct ModulatorPlan
     bool idle = false;        // an oscillator at depth 0: it only needs advancing
 };
 
-// Advances an oscillator by a number of frames, drawing at every wrap.
-inline void advance (Modulator& mod, int frames) noexcept
+
+//==============================================================================
+// Chunked, lane-parallel processing.
+
+using vmath::splat;
+
+constexpr int chunkSize = 64;
+
+inline int roundUp4 (int n) noexcept { return (n + 3) & ~3; }
+
+inline void fill (float* a, int n, float v) noexcept
 {
-    double phase = mod.phase;
-    const double increment = mod.increment;
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < n; ++i)
+        a[i] = v;
+}
+
+// The lanes past the last frame of a chunk take part in four-frame steps; they hold zeros.
+inline void zeroTail (float* a, int n) noexcept
+{
+    for (int i = n; i < roundUp4 (n); ++i)
+        a[i] = 0.0f;
+}
+
+// One filter stage in four lanes, with the same operations in the same order as svfStep.
+struct StageLanes
+{
+    __m128 ic1, ic2;
+};
+
+struct CoefficientLanes
+{
+    __m128 a1, a2, a3, k, twoK;
+
+    explicit CoefficientLanes (const SvfCoefficients& c) noexcept
+        : a1 (splat (c.a1)), a2 (splat (c.a2)), a3 (splat (c.a3)), k (splat (c.k)), twoK (splat (2.0f * c.k))
     {
-        phase += increment;
-        if (phase >= 1.0)
+    }
+};
+
+inline void stepLanes (StageLanes& s, const CoefficientLanes& c, __m128 u, __m128& band, __m128& low) noexcept
+{
+    const __m128 two = splat (2.0f);
+    const __m128 w = _mm_sub_ps (u, s.ic2);
+    band = _mm_add_ps (_mm_mul_ps (c.a1, s.ic1), _mm_mul_ps (c.a2, w));
+    low = _mm_add_ps (_mm_add_ps (s.ic2, _mm_mul_ps (c.a2, s.ic1)), _mm_mul_ps (c.a3, w));
+    s.ic1 = _mm_sub_ps (_mm_mul_ps (two, band), s.ic1);
+    s.ic2 = _mm_sub_ps (_mm_mul_ps (two, low), s.ic2);
+}
+
+inline __m128 highPassLanes (const CoefficientLanes& c, __m128 u, __m128 band, __m128 low) noexcept
+{
+    return _mm_sub_ps (_mm_sub_ps (u, _mm_mul_ps (c.k, band)), low);
+}
+
+inline __m128 allPassLanes (const CoefficientLanes& c, __m128 u, __m128 band) noexcept
+{
+    return _mm_sub_ps (u, _mm_mul_ps (c.twoK, band));
+}
+
+// Both channels' splitters as four lane groups: A1 on (L, R, -, -); A2 and A3 on (L, R, L, R),
+// both at the low crossover; AP and B1, then B2 and B3, at the high crossover. Each group's
+// inputs are the outputs of the group before it in the same frame.
+struct SplitLanes
+{
+    StageLanes a1, a23, apB1, b23;
+
+    static __m128 pack (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+
+    void load (const BandSplitter& l, const BandSplitter& r) noexcept
+    {
+        using S = BandSplitter;
+        const auto group = [&] (StageLanes& g, int lo, int hi)
         {
-            phase -= std::floor (phase);
-            mod.drawRandom();
+            g.ic1 = pack (l.stages[lo].ic1, r.stages[lo].ic1, l.stages[hi].ic1, r.stages[hi].ic1);
+            g.ic2 = pack (l.stages[lo].ic2, r.stages[lo].ic2, l.stages[hi].ic2, r.stages[hi].ic2);
+        };
+        a1.ic1 = pack (l.stages[S::A1].ic1, r.stages[S::A1].ic1, 0.0f, 0.0f);
+        a1.ic2 = pack (l.stages[S::A1].ic2, r.stages[S::A1].ic2, 0.0f, 0.0f);
+        group (a23, S::A2, S::A3);
+        group (apB1, S::AP, S::B1);
+        group (b23, S::B2, S::B3);
+    }
+
+    void store (BandSplitter& l, BandSplitter& r) const noexcept
+    {
+        using S = BandSplitter;
+        const auto group = [&] (const StageLanes& g, int lo, int hi)
+        {
+            alignas (16) float c1[4], c2[4];
+            _mm_store_ps (c1, g.ic1);
+            _mm_store_ps (c2, g.ic2);
+            l.stages[lo] = { c1[0], c2[0] };
+            r.stages[lo] = { c1[1], c2[1] };
+            if (hi >= 0)
+            {
+                l.stages[hi] = { c1[2], c2[2] };
+                r.stages[hi] = { c1[3], c2[3] };
+            }
+        };
+        group (a1, S::A1, -1);
+        group (a23, S::A2, S::A3);
+        group (apB1, S::AP, S::B1);
+        group (b23, S::B2, S::B3);
+    }
+
+    // The four lane groups of one frame, each fed by the one before it.
+    __m128 stageA1 (const CoefficientLanes& lo, __m128 x) noexcept
+    {
+        __m128 band, low;
+        stepLanes (a1, lo, x, band, low);
+        return _mm_movelh_ps (low, highPassLanes (lo, x, band, low)); // (A1 low L, R, hp1 L, R)
+    }
+
+    __m128 stageA23 (const CoefficientLanes& lo, __m128 u) noexcept
+    {
+        __m128 band, low;
+        stepLanes (a23, lo, u, band, low);
+        return _mm_shuffle_ps (low, highPassLanes (lo, u, band, low), _MM_SHUFFLE (3, 2, 1, 0)); // (A2 low L, R, rest L, R)
+    }
+
+    __m128 stageApB1 (const CoefficientLanes& hi, __m128 u, __m128& lowBand) noexcept
+    {
+        __m128 band, low;
+        stepLanes (apB1, hi, u, band, low);
+        lowBand = allPassLanes (hi, u, band);
+        return _mm_movehl_ps (highPassLanes (hi, u, band, low), low); // (B1 low L, R, hp2 L, R)
+    }
+
+    __m128 stageB23 (const CoefficientLanes& hi, __m128 u) noexcept
+    {
+        __m128 band, low;
+        stepLanes (b23, hi, u, band, low);
+        return _mm_shuffle_ps (low, highPassLanes (hi, u, band, low), _MM_SHUFFLE (3, 2, 1, 0)); // (mid L, R, high L, R)
+    }
+
+    // One frame; returns (low L, low R, -, -) and (mid L, mid R, high L, high R).
+    void process (const CoefficientLanes& lo, const CoefficientLanes& hi, __m128 x, __m128& lowBand,
+                  __m128& midHigh) noexcept
+    {
+        const __m128 u3 = stageA23 (lo, stageA1 (lo, x));
+        midHigh = stageB23 (hi, stageApB1 (hi, u3, lowBand));
+    }
+
+    // n frames with fixed coefficients, software-pipelined: step t runs B2/B3 on frame t - 3, AP/B1
+    // on frame t - 2, A2/A3 on frame t - 1 and A1 on frame t, four independent groups. Each group
+    // still sees its frames in order, so the result is that of process() frame by frame.
+    void processFixed (const CoefficientLanes& lo, const CoefficientLanes& hi, const float* left, const float* right,
+                       int n, float* lowOut, float* midHighOut) noexcept
+    {
+        const auto input = [&] (int i) { return _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)); };
+        const auto storeLow = [&] (int i, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (lowOut + 2 * i), v); };
+        if (n < 4)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                __m128 lowBand, midHigh;
+                process (lo, hi, input (i), lowBand, midHigh);
+                storeLow (i, lowBand);
+                _mm_store_ps (midHighOut + 4 * i, midHigh);
+            }
+            return;
+        }
+
+        __m128 lowBand;
+        __m128 u2 = stageA1 (lo, input (0));
+        __m128 u3 = stageA23 (lo, u2);
+        u2 = stageA1 (lo, input (1));
+        __m128 u4 = stageApB1 (hi, u3, lowBand);
+        storeLow (0, lowBand);
+        u3 = stageA23 (lo, u2);
+        u2 = stageA1 (lo, input (2));
+        for (int t = 3; t < n; ++t)
+        {
+            _mm_store_ps (midHighOut + 4 * (t - 3), stageB23 (hi, u4));
+            u4 = stageApB1 (hi, u3, lowBand);
+            storeLow (t - 2, lowBand);
+            u3 = stageA23 (lo, u2);
+            u2 = stageA1 (lo, input (t));
+        }
+        _mm_store_ps (midHighOut + 4 * (n - 3), stageB23 (hi, u4));
+        u4 = stageApB1 (hi, u3, lowBand);
+        storeLow (n - 2, lowBand);
+        u3 = stageA23 (lo, u2);
+        _mm_store_ps (midHighOut + 4 * (n - 2), stageB23 (hi, u4));
+        u4 = stageApB1 (hi, u3, lowBand);
+        storeLow (n - 1, lowBand);
+        _mm_store_ps (midHighOut + 4 * (n - 1), stageB23 (hi, u4));
+    }
+};
+
+// The depth law in four lanes; each lane may have a depth of its own.
+struct LawLanes
+{
+    __m128 depth, drive, tanhDrive, linear, driven, negative;
+    bool anyDriven = false, allLinear = true;
+
+    void set (const DepthLaw* const laws[4]) noexcept
+    {
+        alignas (16) float d[4], k[4], t[4];
+        alignas (16) uint32_t lin[4], drv[4], neg[4];
+        anyDriven = false;
+        allLinear = true;
+        for (int i = 0; i < 4; ++i)
+        {
+            const DepthLaw& law = *laws[i];
+            d[i] = law.depth;
+            k[i] = law.kind == DepthLaw::driven ? law.drive : 0.0f;
+            t[i] = law.kind == DepthLaw::driven ? law.tanhDrive : 1.0f;
+            lin[i] = law.kind == DepthLaw::linear ? ~0u : 0u;
+            drv[i] = law.kind == DepthLaw::driven ? ~0u : 0u;
+            neg[i] = law.negative ? 0x80000000u : 0u;
+            anyDriven = anyDriven || law.kind == DepthLaw::driven;
+            allLinear = allLinear && law.kind == DepthLaw::linear;
+        }
+        depth = _mm_load_ps (d);
+        drive = _mm_load_ps (k);
+        tanhDrive = _mm_load_ps (t);
+        linear = _mm_load_ps (reinterpret_cast<const float*> (lin));
+        driven = _mm_load_ps (reinterpret_cast<const float*> (drv));
+        negative = _mm_load_ps (reinterpret_cast<const float*> (neg));
+    }
+
+    void set (const DepthLaw& law) noexcept
+    {
+        const DepthLaw* const laws[4] = { &law, &law, &law, &law };
+        set (laws);
+    }
+
+    __m128 apply (__m128 v) const noexcept
+    {
+        const __m128 scaled = _mm_mul_ps (v, depth);
+        if (allLinear)
+            return scaled;
+        __m128 shaped = v;
+        if (anyDriven)
+            shaped = vmath::select (driven, _mm_div_ps (vmath::tanh (_mm_mul_ps (drive, v)), tanhDrive), v);
+        return vmath::select (linear, scaled, _mm_xor_ps (shaped, negative));
+    }
+};
+
+// Oscillator phases side by side, two to a register of doubles, with the same double-precision
+// steps and draws as the frame step. With withX the float phase x = frac (offset + phase) of every
+// frame goes to row m of x. Padding lanes (row 9) have phase 0 and increment 0: they never wrap.
+struct PhaseLanes
+{
+    static constexpr int padding = MotionEngine::numTargets;
+    int lanes[MotionEngine::numTargets + 1];
+    int count = 0;
+    // Offsets in [0, 1], phases in [0, 1] and increments in [0, 1e6]: every phase stays below 2^31,
+    // and offset + phase after the wrap check below 2.
+    bool simple = true;
+
+    void add (int m, const Modulator& mod) noexcept
+    {
+        lanes[count++] = m;
+        lanes[count] = padding;
+        simple = simple && mod.phaseOffset >= 0.0f && mod.phaseOffset <= 1.0f && mod.phase >= 0.0
+                 && mod.phase <= 1.0 && mod.increment >= 0.0 && mod.increment <= 1.0e6;
+    }
+    int numPairs() const noexcept { return (count + 1) / 2; }
+};
+
+// The oscillators whose waveform reads the random values, which are recorded for every frame.
+struct RandomRecord
+{
+    const int* targets = nullptr;
+    int count = 0;
+    float (*random)[chunkSize] = nullptr;
+    float (*previous)[chunkSize] = nullptr;
+};
+
+// A wrap in one or both lanes of a pair: the phase drops its integer part and the modulator draws.
+[[gnu::noinline]] __m128d wrapPair (__m128d phase, int mask, Modulator* a, Modulator* b) noexcept
+{
+    alignas (16) double d[2];
+    _mm_store_pd (d, phase);
+    if (mask & 1)
+    {
+        d[0] -= std::floor (d[0]);
+        a->drawRandom();
+    }
+    if (mask & 2)
+    {
+        d[1] -= std::floor (d[1]);
+        b->drawRandom();
+    }
+    return _mm_load_pd (d);
+}
+
+// The same for phases in [0, 2^31), where truncation is the floor (and a lane below 1 keeps its
+// phase): no memory round trip, so the phases can stay in registers.
+inline __m128d wrapPairInRange (__m128d phase, int mask, Modulator* a, Modulator* b) noexcept
+{
+    phase = _mm_sub_pd (phase, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (phase)));
+    if (mask & 1)
+        a->drawRandom();
+    if (mask & 2)
+        b->drawRandom();
+    return phase;
+}
+
+template <int N, bool withX, bool simple>
+inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[chunkSize],
+                           const RandomRecord& record) noexcept
+{
+    Modulator* first[N];
+    Modulator* second[N];
+    int rowA[N], rowB[N];
+    __m128d phase[N], increment[N], offset[N];
+    for (int p = 0; p < N; ++p)
+    {
+        rowA[p] = lanes[2 * p];
+        rowB[p] = lanes[2 * p + 1];
+        Modulator* a = first[p] = mods + rowA[p];
+        Modulator* b = second[p] = rowB[p] == PhaseLanes::padding ? nullptr : mods + rowB[p];
+        phase[p] = _mm_setr_pd (a->phase, b != nullptr ? b->phase : 0.0);
+        increment[p] = _mm_setr_pd (a->increment, b != nullptr ? b->increment : 0.0);
+        offset[p] = _mm_setr_pd ((double) a->phaseOffset, b != nullptr ? (double) b->phaseOffset : 0.0);
+    }
+
+    const __m128d one = _mm_set1_pd (1.0);
+    for (int i = 0; i < n; ++i)
+    {
+#pragma GCC unroll 8
+        for (int p = 0; p < N; ++p)
+        {
+            phase[p] = _mm_add_pd (phase[p], increment[p]);
+            const int wrapped = _mm_movemask_pd (_mm_cmpge_pd (phase[p], one));
+            if (__builtin_expect (wrapped != 0, 0))
+                phase[p] = simple ? wrapPairInRange (phase[p], wrapped, first[p], second[p])
+                                  : wrapPair (phase[p], wrapped, first[p], second[p]);
+        }
+
+        if (withX)
+        {
+#pragma GCC unroll 8
+            for (int p = 0; p < N; ++p)
+            {
+                __m128d sum = _mm_add_pd (offset[p], phase[p]);
+                if (simple)
+                {
+                    sum = _mm_sub_pd (sum, _mm_and_pd (_mm_cmpge_pd (sum, one), one));
+                }
+                else
+                {
+                    alignas (16) double d[2];
+                    _mm_store_pd (d, sum);
+                    d[0] -= std::floor (d[0]);
+                    d[1] -= std::floor (d[1]);
+                    sum = _mm_load_pd (d);
+                }
+                const __m128 xf = _mm_cvtpd_ps (sum);
+                x[rowA[p]][i] = _mm_cvtss_f32 (xf);
+                x[rowB[p]][i] = _mm_cvtss_f32 (_mm_shuffle_ps (xf, xf, 1));
+            }
+        }
+
+        for (int k = 0; k < record.count; ++k)
+        {
+            const Modulator& mod = mods[record.targets[k]];
+            record.random[record.targets[k]][i] = mod.random;
+            record.previous[record.targets[k]][i] = mod.previousRandom;
         }
     }
-    mod.phase = phase;
+
+    for (int p = 0; p < N; ++p)
+    {
+        alignas (16) double d[2];
+        _mm_store_pd (d, phase[p]);
+        first[p]->phase = d[0];
+        if (second[p] != nullptr)
+            second[p]->phase = d[1];
+    }
 }
+
+template <bool withX, bool simple>
+inline void runPhases (const PhaseLanes& pl, Modulator* mods, int n, float (*x)[chunkSize],
+                       const RandomRecord& record) noexcept
+{
+    switch (pl.numPairs())
+    {
+        case 1: runPhasePairs<1, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 2: runPhasePairs<2, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 3: runPhasePairs<3, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 4: runPhasePairs<4, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 5: runPhasePairs<5, withX, simple> (mods, pl.lanes, n, x, record); break;
+        default: break;
+    }
+}
+
+// Waveform values of four frames.
+inline __m128 waveLanes (int shape, __m128 x, __m128 random, __m128 previous) noexcept
+{
+    const __m128 one = splat (1.0f), two = splat (2.0f);
+    switch (shape)
+    {
+        case 0: return vmath::sin (_mm_mul_ps (x, splat (twoPi)));
+        case 1: return _mm_sub_ps (one, _mm_mul_ps (splat (4.0f), vmath::absolute (_mm_sub_ps (x, splat (0.5f)))));
+        case 2: return _mm_sub_ps (_mm_mul_ps (two, x), one);
+        case 3: return _mm_sub_ps (one, _mm_mul_ps (two, x));
+        case 4: return vmath::select (_mm_cmplt_ps (x, splat (0.5f)), one, splat (-1.0f));
+        case 5: return vmath::select (_mm_cmplt_ps (x, splat (0.25f)), one, splat (-1.0f));
+        case 6: return random;
+        case 7:
+        {
+            const __m128 ease = _mm_sub_ps (splat (3.0f), _mm_mul_ps (two, x));
+            return _mm_add_ps (previous, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (random, previous), _mm_mul_ps (x, x)), ease));
+        }
+        default: return _mm_setzero_ps();
+    }
+}
+
+// One oscillator's values over a chunk from its phases (and random values): writes the target
+// offsets 0.5 * s and returns the s of the last frame.
+inline float oscillatorValues (int shape, const LawLanes& law, const float* x, const float* random,
+                               const float* previous, int n, float* offsets) noexcept
+{
+    const bool keepRandom = shape == 6 || shape == 7;
+    const __m128 half = splat (0.5f);
+    __m128 s = _mm_setzero_ps();
+    for (int i = 0; i < n; i += 4)
+    {
+        const __m128 r = keepRandom ? _mm_load_ps (random + i) : _mm_setzero_ps();
+        const __m128 p = keepRandom ? _mm_load_ps (previous + i) : _mm_setzero_ps();
+        s = law.apply (waveLanes (shape, _mm_load_ps (x + i), r, p));
+        _mm_store_ps (offsets + i, _mm_mul_ps (half, s));
+    }
+    alignas (16) float last[4];
+    _mm_store_ps (last, s);
+    return last[(n - 1) & 3];
+}
+
+// The nine targets' laws of position, width and volume for one band, per frame:
+// lp = cL * lw + sL * rw, rp = cR * rw + sR * lw, and the volume gain.
+struct BandLaws
+{
+    alignas (16) float width[chunkSize], cL[chunkSize], sL[chunkSize], cR[chunkSize], sR[chunkSize], gain[chunkSize];
+};
+
+inline void widthLawLanes (__m128 width, BandLaws& out, int i) noexcept
+{
+    _mm_store_ps (out.width + i, _mm_mul_ps (splat (2.0f), width));
+}
+
+inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
+{
+    const __m128 one = splat (1.0f), zero = _mm_setzero_ps();
+    const __m128 p = _mm_sub_ps (_mm_mul_ps (splat (2.0f), position), one);
+    const __m128 ap = vmath::absolute (p);
+    __m128 sine, cosine;
+    vmath::sinCos (_mm_mul_ps (ap, splat (halfPi)), sine, cosine);
+    const __m128 sinScaled = _mm_mul_ps (sine, splat (sqrtHalf));
+    const __m128 dead = _mm_cmple_ps (ap, splat (positionTolerance));
+    const __m128 negative = _mm_cmplt_ps (p, zero);
+    // Left of centre the left channel keeps lw and takes in the right; right of centre the
+    // mirror image; inside the dead zone both stay.
+    const __m128 leftKeeps = _mm_or_ps (negative, dead);
+    const __m128 rightKeeps = _mm_or_ps (_mm_cmpge_ps (p, zero), dead);
+    _mm_store_ps (out.cL + i, vmath::select (leftKeeps, one, cosine));
+    _mm_store_ps (out.sL + i, _mm_andnot_ps (dead, _mm_and_ps (negative, sinScaled)));
+    _mm_store_ps (out.cR + i, vmath::select (rightKeeps, one, cosine));
+    _mm_store_ps (out.sR + i, _mm_andnot_ps (dead, _mm_andnot_ps (negative, sinScaled)));
+}
+
+inline void volumeLawLanes (__m128 volume, BandLaws& out, int i) noexcept
+{
+    const __m128 db = _mm_sub_ps (_mm_mul_ps (volume, splat (66.0f)), splat (60.0f));
+    const __m128 silent = _mm_cmple_ps (db, splat (silentDb));
+    _mm_store_ps (out.gain + i, _mm_andnot_ps (silent, vmath::exp (_mm_mul_ps (db, splat (dbToNeper)))));
+}
+
+// Target t (0 position, 1 width, 2 volume) of a band: its law for frames 0 .. n - 1, from the
+// target's value per frame (or one value for all frames when values is null).
+inline void targetLaws (int t, const float* values, float value, int n, BandLaws& out) noexcept
+{
+    const auto at = [&] (int i) { return values != nullptr ? _mm_load_ps (values + i) : splat (value); };
+    switch (t)
+    {
+        case 0: for (int i = 0; i < n; i += 4) positionLawLanes (at (i), out, i); break;
+        case 1: for (int i = 0; i < n; i += 4) widthLawLanes (at (i), out, i); break;
+        default: for (int i = 0; i < n; i += 4) volumeLawLanes (at (i), out, i); break;
+    }
+}
+
+struct Scratch
+{
+    alignas (16) float band[2][3][chunkSize]; // [channel][band][frame]
+    alignas (16) float mid[3][chunkSize];
+    alignas (16) float absMid[4][chunkSize];   // row 3 stays zero for unused envelope lanes
+    alignas (16) float offsets[MotionEngine::numTargets][chunkSize];
+    alignas (16) float zeros[chunkSize];
+    alignas (16) float targets[MotionEngine::numTargets][chunkSize];
+    alignas (16) float gate[3][chunkSize], bypass[3][chunkSize], outGain[chunkSize], mix[chunkSize];
+    alignas (16) float wet[2][chunkSize], energyIn[3][chunkSize];
+    alignas (16) float out[2][chunkSize];
+    alignas (16) float levels[chunkSize * 4];
+    alignas (16) float x[MotionEngine::numTargets + 1][chunkSize]; // row 9: padding lanes
+    alignas (16) float random[MotionEngine::numTargets][chunkSize], previous[MotionEngine::numTargets][chunkSize];
+    alignas (16) float lowStage[chunkSize * 2 + 4];
+    alignas (16) float midHighStage[chunkSize * 4];
+    BandLaws laws[3];
+};
 } // namespace
 
 //==============================================================================
@@ -340,202 +816,374 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     }
 
     //--------------------------------------------------------------------------
-    // Per-sample state in locals, so that the stores to the audio buffers cannot alias it.
+    // State in locals, so that the stores to the audio buffers cannot alias it.
     float lnLowS = lnLow, lnHighS = lnHigh;
     SvfCoefficients lowC = lowCoefficients, highC = highCoefficients;
-    BandSplitter splitL = splitterLeft, splitR = splitterRight;
+    CoefficientLanes lowLanes (lowC), highLanes (highC);
+    SplitLanes split;
+    split.load (splitterLeft, splitterRight);
+
     Modulator mods[numTargets];
-    EnvelopeFollower envs[numTargets];
     float tgt[numTargets], modVal[numTargets];
     for (int m = 0; m < numTargets; ++m)
     {
         mods[m] = modulators[m];
-        envs[m] = envelopes[m];
         tgt[m] = targets[m];
         modVal[m] = modValues[m];
     }
     float gate[3], byp[3], energy[3];
-    PanCache pan[3];
-    GainCache gain[3];
     for (int b = 0; b < 3; ++b)
     {
         gate[b] = gates[b];
         byp[b] = bypasses[b];
         energy[b] = bandEnergy[b];
-        pan[b] = panCache[b];
-        gain[b] = gainCache[b];
     }
-    EnvelopeCache envCache[numTargets];
-    for (int m = 0; m < numTargets; ++m)
-        envCache[m] = envelopeCache[m];
-
     float outGain = outputGain, mixS = mix;
     float sLL = sumLL, sRR = sumRR, sLR = sumLR;
     const float tCoef = targetCoef, gCoef = gateCoef, xCoef = crossoverCoef, oCoef = outputCoef;
     const float cCoef = correlationCoef, eCoef = energyCoef;
     const float sr = sampleRate;
 
-    for (int i = 0; i < numSamples; ++i)
+    //--------------------------------------------------------------------------
+    // Plans of the passes.
+    Scratch sc;
+    fill (sc.zeros, chunkSize, 0.0f);
+
+    LawLanes laws[numTargets];
+    int oscillators[numTargets], envelopeTargets[numTargets], moving[numTargets];
+    int numOscillators = 0, numEnvelopes = 0, numMoving = 0;
+    int randomOscillators[numTargets], numRandom = 0;
+    PhaseLanes activePhases, idlePhases;
+    const float* offsetSource[numTargets];
+    for (int m = 0; m < numTargets; ++m)
     {
-        // 1. Crossover glide in log frequency; coefficients only while moving. A coefficient set
-        //    is a function of its logarithm alone, so a step that leaves the logarithm unchanged
-        //    (the single-precision glide stalls short of the 1e-5 window) reuses the set it has.
-        if (std::abs (lnLowS - lnLowT) > crossoverTolerance || std::abs (lnHighS - lnHighT) > crossoverTolerance)
+        const ModulatorPlan& plan = plans[m];
+        // A square or pulse wave is +1 or -1, which the drive maps onto itself exactly.
+        DepthLaw law = plan.law;
+        if (! plan.envelope && (mods[m].shape == 4 || mods[m].shape == 5) && law.kind == DepthLaw::driven)
+            law.kind = DepthLaw::unshaped;
+        laws[m].set (law);
+        if (plan.envelope)
+            envelopeTargets[numEnvelopes++] = m;
+        else if (plan.idle)
+            idlePhases.add (m, mods[m]);
+        else
         {
-            const float newLow = lnLowS + (lnLowT - lnLowS) * xCoef;
-            const float newHigh = lnHighS + (lnHighT - lnHighS) * xCoef;
-            if (! (newLow == lnLowS))
-                designCrossover (lowC, newLow, sr);
-            if (! (newHigh == lnHighS))
-                designCrossover (highC, newHigh, sr);
-            lnLowS = newLow;
-            lnHighS = newHigh;
+            oscillators[numOscillators++] = m;
+            activePhases.add (m, mods[m]);
+            if (mods[m].shape == 6 || mods[m].shape == 7)
+                randomOscillators[numRandom++] = m;
         }
 
-        // 2. Output gain and mix.
-        outGain += (outputTarget - outGain) * oCoef;
-        mixS += (mixTarget - mixS) * oCoef;
+        // An idle oscillator or an envelope at depth 0 adds a signed zero: the target glides to
+        // its setting, and once there (a fixed point of the smoother) it stays for the block.
+        const bool zeroOffset = plan.idle || (plan.envelope && plan.zeroDepth);
+        offsetSource[m] = zeroOffset ? sc.zeros : sc.offsets[m];
+        const bool steady = zeroOffset && tgt[m] + (clamp01 (plan.unmodulated) - tgt[m]) * tCoef == tgt[m];
+        if (! steady)
+            moving[numMoving++] = m;
+    }
 
-        // 3. Split.
-        const BandOutputs l = split (splitL.stages, lowC, highC, left[i]);
-        const BandOutputs r = split (splitR.stages, lowC, highC, right[i]);
-        const float bandL[3] = { l.low, l.mid, l.high };
-        const float bandR[3] = { r.low, r.mid, r.high };
+    // The laws of steady targets hold for the whole block.
+    for (int m = 0; m < numTargets; ++m)
+        if (std::find (moving, moving + numMoving, m) == moving + numMoving)
+            targetLaws (m % 3, nullptr, tgt[m], chunkSize, sc.laws[m / 3]);
 
-        // 4. Bands.
-        float drySumL = 0.0f, drySumR = 0.0f, wetSumL = 0.0f, wetSumR = 0.0f;
+    bool gatesSteady = outGain + (outputTarget - outGain) * oCoef == outGain && mixS + (mixTarget - mixS) * oCoef == mixS;
+    for (int b = 0; b < 3; ++b)
+        gatesSteady = gatesSteady && gate[b] + (gateTargets[b] - gate[b]) * gCoef == gate[b]
+                      && byp[b] + (bypassTargets[b] - byp[b]) * gCoef == byp[b];
+    if (gatesSteady)
+    {
         for (int b = 0; b < 3; ++b)
         {
-            const float lb = bandL[b], rb = bandR[b];
-            drySumL += lb;
-            drySumR += rb;
-            const float mid = (lb + rb) * 0.5f;
+            fill (sc.gate[b], chunkSize, gate[b]);
+            fill (sc.bypass[b], chunkSize, byp[b]);
+        }
+        fill (sc.outGain, chunkSize, outGain);
+        fill (sc.mix, chunkSize, mixS);
+    }
 
-            for (int t = 0; t < 3; ++t)
+    // Envelope followers in groups of four lanes; unused lanes follow a silent row.
+    fill (sc.absMid[3], chunkSize, 0.0f);
+    const int numEnvelopeGroups = (numEnvelopes + 3) / 4;
+    EnvelopeFollower envs[numTargets];
+    for (int m = 0; m < numTargets; ++m)
+        envs[m] = envelopes[m];
+
+    //--------------------------------------------------------------------------
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int n = std::min (chunkSize, numSamples - start);
+        const int n4 = roundUp4 (n);
+        float* const inL = left + start;
+        float* const inR = right + start;
+
+        // 1. Crossover glide and split. A coefficient set is a function of its logarithm alone, so
+        //    a step that leaves the logarithm unchanged (the single-precision glide stalls short
+        //    of the 1e-5 window) reuses the set it has.
+        // Outside a glide the logarithms stay where they are for the rest of the block.
+        const bool gliding = std::abs (lnLowS - lnLowT) > crossoverTolerance
+                             || std::abs (lnHighS - lnHighT) > crossoverTolerance;
+        if (! gliding)
+            split.processFixed (lowLanes, highLanes, inL, inR, n, sc.lowStage, sc.midHighStage);
+        for (int i = 0; gliding && i < n; ++i)
+        {
+            if (std::abs (lnLowS - lnLowT) > crossoverTolerance || std::abs (lnHighS - lnHighT) > crossoverTolerance)
             {
-                const int m = 3 * b + t;
-                const ModulatorPlan& plan = plans[m];
-
-                if (plan.idle)
+                const float newLow = lnLowS + (lnLowT - lnLowS) * xCoef;
+                const float newHigh = lnHighS + (lnHighT - lnHighS) * xCoef;
+                if (! (newLow == lnLowS))
                 {
-                    // Its offset is a signed zero, so the target glides to the setting itself;
-                    // the oscillator is advanced after the frame loop.
-                    tgt[m] += (plan.unmodulated - tgt[m]) * tCoef;
-                    continue;
+                    designCrossover (lowC, newLow, sr);
+                    lowLanes = CoefficientLanes (lowC);
                 }
-
-                float s, offset;
-                if (plan.envelope)
+                if (! (newHigh == lnHighS))
                 {
-                    EnvelopeFollower& env = envs[m];
-                    const float x = std::abs (mid);
-                    const float c = x > env.level ? env.attackCoef : env.releaseCoef;
-                    env.level += (x - env.level) * c;
-                    if (plan.zeroDepth)
-                    {
-                        s = plan.law.depth; // v >= 0 and finite, so v * depth is this signed zero
-                    }
-                    else
-                    {
-                        if (! (env.level == envCache[m].level))
-                        {
-                            envCache[m].level = env.level;
-                            envCache[m].value = envelopeValue (env.level);
-                        }
-                        s = plan.law.apply (envCache[m].value);
-                    }
-                    offset = s;
+                    designCrossover (highC, newHigh, sr);
+                    highLanes = CoefficientLanes (highC);
                 }
-                else
-                {
-                    Modulator& mod = mods[m];
-                    mod.phase += mod.increment;
-                    if (mod.phase >= 1.0)
-                    {
-                        mod.phase -= std::floor (mod.phase);
-                        mod.drawRandom();
-                    }
-                    s = plan.law.apply (waveform (mod.shape, mod.phaseOffset, mod.phase, mod.random,
-                                                  mod.previousRandom));
-                    offset = 0.5f * s;
-                }
-
-                modVal[m] = s;
-                tgt[m] += (clamp01 (plan.unmodulated + offset) - tgt[m]) * tCoef;
+                lnLowS = newLow;
+                lnHighS = newHigh;
             }
 
-            gate[b] += (gateTargets[b] - gate[b]) * gCoef;
-            byp[b] += (bypassTargets[b] - byp[b]) * gCoef;
-
-            // Width.
-            const float side = (lb - rb) * 0.5f * (2.0f * tgt[3 * b + 1]);
-            const float lw = mid + side;
-            const float rw = mid - side;
-
-            // Position.
-            const float p = 2.0f * tgt[3 * b] - 1.0f;
-            float lp = lw, rp = rw;
-            if (std::abs (p) > positionTolerance)
-            {
-                PanCache& pc = pan[b];
-                if (! (p == pc.p))
-                {
-                    const float a = std::abs (p) * halfPi;
-                    pc.p = p;
-                    pc.sinScaled = std::sin (a) * sqrtHalf;
-                    pc.cosA = std::cos (a);
-                }
-                if (p < 0.0f)
-                {
-                    lp = lw + pc.sinScaled * rw;
-                    rp = pc.cosA * rw;
-                }
-                else
-                {
-                    rp = rw + pc.sinScaled * lw;
-                    lp = pc.cosA * lw;
-                }
-            }
-
-            // Volume.
-            const float vt = tgt[3 * b + 2];
-            GainCache& gc = gain[b];
-            if (! (vt == gc.target))
-            {
-                const float db = vt * 66.0f - 60.0f;
-                gc.target = vt;
-                gc.gain = db <= silentDb ? 0.0f : std::exp (db * dbToNeper);
-            }
-            const float gl = gc.gain * lp;
-            const float gr = gc.gain * rp;
-
-            const float outL = ((lb - gl) * byp[b] + gl) * gate[b];
-            const float outR = ((rb - gr) * byp[b] + gr) * gate[b];
-            wetSumL += outL;
-            wetSumR += outR;
-            energy[b] += ((outL * outL + outR * outR) * 0.5f - energy[b]) * eCoef;
+            __m128 lowBand, midHigh;
+            split.process (lowLanes, highLanes, _mm_unpacklo_ps (_mm_load_ss (inL + i), _mm_load_ss (inR + i)),
+                           lowBand, midHigh);
+            _mm_storel_pi (reinterpret_cast<__m64*> (sc.lowStage + 2 * i), lowBand);
+            _mm_store_ps (sc.midHighStage + 4 * i, midHigh);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            sc.band[0][0][i] = sc.lowStage[2 * i];
+            sc.band[1][0][i] = sc.lowStage[2 * i + 1];
+            sc.band[0][1][i] = sc.midHighStage[4 * i];
+            sc.band[1][1][i] = sc.midHighStage[4 * i + 1];
+            sc.band[0][2][i] = sc.midHighStage[4 * i + 2];
+            sc.band[1][2][i] = sc.midHighStage[4 * i + 3];
+        }
+        for (int b = 0; b < 3; ++b)
+        {
+            zeroTail (sc.band[0][b], n);
+            zeroTail (sc.band[1][b], n);
+            for (int i = 0; i < n4; ++i)
+                sc.mid[b][i] = (sc.band[0][b][i] + sc.band[1][b][i]) * 0.5f;
         }
 
-        // 5. Mix and output.
-        const float outL = ((wetSumL - drySumL) * mixS + drySumL) * outGain;
-        const float outR = ((wetSumR - drySumR) * mixS + drySumR) * outGain;
-        left[i] = outL;
-        right[i] = outR;
+        // 2. Envelope followers: the levels frame by frame in lanes, then their values and the
+        //    depth law four frames at a time.
+        if (numEnvelopes > 0)
+        {
+            for (int b = 0; b < 3; ++b)
+                for (int i = 0; i < n; ++i)
+                    sc.absMid[b][i] = std::abs (sc.mid[b][i]);
 
-        // 6. Correlation sums.
-        sLL += (outL * outL - sLL) * cCoef;
-        sRR += (outR * outR - sRR) * cCoef;
-        sLR += (outL * outR - sLR) * cCoef;
+            for (int g = 0; g < numEnvelopeGroups; ++g)
+            {
+                const int first = 4 * g;
+                const int count = std::min (4, numEnvelopes - first);
+                const float* rows[4];
+                alignas (16) float level[4] {}, attack[4] {}, release[4] {};
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int m = k < count ? envelopeTargets[first + k] : -1;
+                    rows[k] = m >= 0 ? sc.absMid[m / 3] : sc.absMid[3];
+                    if (m >= 0)
+                    {
+                        level[k] = envs[m].level;
+                        attack[k] = envs[m].attackCoef;
+                        release[k] = envs[m].releaseCoef;
+                    }
+                }
+
+                __m128 lv = _mm_load_ps (level);
+                const __m128 att = _mm_load_ps (attack), rel = _mm_load_ps (release);
+                for (int i = 0; i < n; ++i)
+                {
+                    const __m128 x = _mm_setr_ps (rows[0][i], rows[1][i], rows[2][i], rows[3][i]);
+                    const __m128 c = vmath::select (_mm_cmpgt_ps (x, lv), att, rel);
+                    lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (x, lv), c));
+                    _mm_store_ps (sc.levels + 4 * i, lv);
+                }
+                for (int i = 4 * n; i < 4 * n4; ++i)
+                    sc.levels[i] = 0.0f;
+                _mm_store_ps (level, lv);
+
+                for (int k = 0; k < count; ++k)
+                {
+                    const int m = envelopeTargets[first + k];
+                    envs[m].level = level[k];
+                    float* const offsets = sc.offsets[m];
+                    const float* const lk = sc.levels + k;
+                    __m128 s = _mm_setzero_ps();
+                    for (int i = 0; i < n4; i += 4)
+                    {
+                        const __m128 l4 = _mm_setr_ps (lk[4 * i], lk[4 * i + 4], lk[4 * i + 8], lk[4 * i + 12]);
+                        const __m128 db = _mm_mul_ps (splat (20.0f), vmath::log10 (_mm_add_ps (l4, splat (1.0e-9f))));
+                        __m128 v = _mm_div_ps (_mm_add_ps (db, splat (48.0f)), splat (48.0f));
+                        v = _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), splat (1.0f));
+                        s = laws[m].apply (v);
+                        _mm_store_ps (offsets + i, s);
+                    }
+                    alignas (16) float last[4];
+                    _mm_store_ps (last, s);
+                    modVal[m] = last[(n - 1) & 3];
+                }
+            }
+        }
+
+        // 3. Oscillators: the phases of all of them side by side, then each one's waveform and
+        //    depth law four frames at a time. Random values change only where a phase wraps.
+        if (numOscillators > 0)
+        {
+            const RandomRecord record { randomOscillators, numRandom, sc.random, sc.previous };
+            activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record)
+                                : runPhases<true, false> (activePhases, mods, n, sc.x, record);
+            for (int k = 0; k < numOscillators; ++k)
+            {
+                const int m = oscillators[k];
+                zeroTail (sc.x[m], n);
+                if (mods[m].shape == 6 || mods[m].shape == 7)
+                {
+                    zeroTail (sc.random[m], n);
+                    zeroTail (sc.previous[m], n);
+                }
+                modVal[m] = oscillatorValues (mods[m].shape, laws[m], sc.x[m], sc.random[m], sc.previous[m], n,
+                                              sc.offsets[m]);
+            }
+        }
+
+        // 4. Target smoothers, all moving targets side by side.
+        if (numMoving > 0)
+        {
+            float t[numTargets], u[numTargets];
+            const float* src[numTargets];
+            float* dst[numTargets];
+            for (int k = 0; k < numMoving; ++k)
+            {
+                const int m = moving[k];
+                t[k] = tgt[m];
+                u[k] = plans[m].unmodulated;
+                src[k] = offsetSource[m];
+                dst[k] = sc.targets[m];
+            }
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < numMoving; ++k)
+                {
+                    t[k] += (clamp01 (u[k] + src[k][i]) - t[k]) * tCoef;
+                    dst[k][i] = t[k];
+                }
+            for (int k = 0; k < numMoving; ++k)
+            {
+                tgt[moving[k]] = t[k];
+                zeroTail (dst[k], n);
+            }
+        }
+
+        // 5. Gates, bypasses, output gain and mix.
+        if (! gatesSteady)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                outGain += (outputTarget - outGain) * oCoef;
+                mixS += (mixTarget - mixS) * oCoef;
+                sc.outGain[i] = outGain;
+                sc.mix[i] = mixS;
+                for (int b = 0; b < 3; ++b)
+                {
+                    gate[b] += (gateTargets[b] - gate[b]) * gCoef;
+                    byp[b] += (bypassTargets[b] - byp[b]) * gCoef;
+                    sc.gate[b][i] = gate[b];
+                    sc.bypass[b][i] = byp[b];
+                }
+            }
+            zeroTail (sc.outGain, n);
+            zeroTail (sc.mix, n);
+            for (int b = 0; b < 3; ++b)
+            {
+                zeroTail (sc.gate[b], n);
+                zeroTail (sc.bypass[b], n);
+            }
+        }
+
+        // 6. Width, position and volume laws of the moving targets.
+        for (int k = 0; k < numMoving; ++k)
+        {
+            const int m = moving[k];
+            targetLaws (m % 3, sc.targets[m], 0.0f, n4, sc.laws[m / 3]);
+        }
+
+        // 7. Band outputs, four frames at a time.
+        for (int b = 0; b < 3; ++b)
+        {
+            const float* const lb = sc.band[0][b];
+            const float* const rb = sc.band[1][b];
+            const BandLaws& law = sc.laws[b];
+            for (int i = 0; i < n4; i += 4)
+            {
+                const __m128 l = _mm_load_ps (lb + i), r = _mm_load_ps (rb + i), mid = _mm_load_ps (sc.mid[b] + i);
+                const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (l, r), splat (0.5f)), _mm_load_ps (law.width + i));
+                const __m128 lw = _mm_add_ps (mid, side);
+                const __m128 rw = _mm_sub_ps (mid, side);
+                const __m128 lp = _mm_add_ps (_mm_mul_ps (_mm_load_ps (law.cL + i), lw), _mm_mul_ps (_mm_load_ps (law.sL + i), rw));
+                const __m128 rp = _mm_add_ps (_mm_mul_ps (_mm_load_ps (law.cR + i), rw), _mm_mul_ps (_mm_load_ps (law.sR + i), lw));
+                const __m128 gain = _mm_load_ps (law.gain + i);
+                const __m128 gl = _mm_mul_ps (gain, lp), gr = _mm_mul_ps (gain, rp);
+                const __m128 bypass = _mm_load_ps (sc.bypass[b] + i), gateNow = _mm_load_ps (sc.gate[b] + i);
+                const __m128 outL = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (l, gl), bypass), gl), gateNow);
+                const __m128 outR = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (r, gr), bypass), gr), gateNow);
+                if (b == 0)
+                {
+                    _mm_store_ps (sc.wet[0] + i, outL);
+                    _mm_store_ps (sc.wet[1] + i, outR);
+                }
+                else
+                {
+                    _mm_store_ps (sc.wet[0] + i, _mm_add_ps (_mm_load_ps (sc.wet[0] + i), outL));
+                    _mm_store_ps (sc.wet[1] + i, _mm_add_ps (_mm_load_ps (sc.wet[1] + i), outR));
+                }
+                _mm_store_ps (sc.energyIn[b] + i,
+                              _mm_mul_ps (_mm_add_ps (_mm_mul_ps (outL, outL), _mm_mul_ps (outR, outR)), splat (0.5f)));
+            }
+        }
+
+        // 8. Mix and output.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n4; i += 4)
+            {
+                const __m128 dry = _mm_add_ps (_mm_add_ps (_mm_load_ps (sc.band[c][0] + i), _mm_load_ps (sc.band[c][1] + i)),
+                                               _mm_load_ps (sc.band[c][2] + i));
+                const __m128 wet = _mm_load_ps (sc.wet[c] + i);
+                const __m128 y = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (wet, dry), _mm_load_ps (sc.mix + i)), dry),
+                                             _mm_load_ps (sc.outGain + i));
+                _mm_store_ps (sc.out[c] + i, y);
+            }
+
+        // 9. Band energies and correlation sums.
+        for (int i = 0; i < n; ++i)
+        {
+            for (int b = 0; b < 3; ++b)
+                energy[b] += (sc.energyIn[b][i] - energy[b]) * eCoef;
+            const float yL = sc.out[0][i], yR = sc.out[1][i];
+            sLL += (yL * yL - sLL) * cCoef;
+            sRR += (yR * yR - sRR) * cCoef;
+            sLR += (yL * yR - sLR) * cCoef;
+        }
+
+        std::copy (sc.out[0], sc.out[0] + n, inL);
+        std::copy (sc.out[1], sc.out[1] + n, inR);
     }
 
     // Idle oscillators: the same phase steps and draws, and the value of the last frame, whose
     // sign alone matters at depth 0.
     if (numSamples > 0)
+        idlePhases.simple ? runPhases<false, true> (idlePhases, mods, numSamples, nullptr, RandomRecord {})
+                          : runPhases<false, false> (idlePhases, mods, numSamples, nullptr, RandomRecord {});
+    if (numSamples > 0)
         for (int m = 0; m < numTargets; ++m)
             if (plans[m].idle)
             {
                 Modulator& mod = mods[m];
-                advance (mod, numSamples);
                 const float v = mod.shape == 0 ? sineSign (mod.phaseOffset, mod.phase)
                                                : waveform (mod.shape, mod.phaseOffset, mod.phase, mod.random,
                                                            mod.previousRandom);
@@ -553,23 +1201,19 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     lnHigh = lnHighS;
     lowCoefficients = lowC;
     highCoefficients = highC;
-    splitterLeft = splitL;
-    splitterRight = splitR;
+    split.store (splitterLeft, splitterRight);
     for (int m = 0; m < numTargets; ++m)
     {
         modulators[m] = mods[m];
         envelopes[m] = envs[m];
         targets[m] = tgt[m];
         modValues[m] = modVal[m];
-        envelopeCache[m] = envCache[m];
     }
     for (int b = 0; b < 3; ++b)
     {
         gates[b] = gate[b];
         bypasses[b] = byp[b];
         bandEnergy[b] = energy[b];
-        panCache[b] = pan[b];
-        gainCache[b] = gain[b];
     }
     outputGain = outGain;
     mix = mixS;

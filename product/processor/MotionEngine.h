@@ -3,7 +3,6 @@
 #include "framework/processor/Transport.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace halvane
 {
@@ -92,6 +91,10 @@ float depthLaw (float value, float depth) noexcept;
 
 // The product's signal path: crossover, per-band width/position/volume with their modulators,
 // solo/mute/bypass gates, mix, output and metering. Audio thread only; no allocation, no lock.
+// A block is processed in chunks of up to 64 frames, pass by pass: the split of both channels
+// (in SIMD lanes), the modulators, the target smoothers, the bands' pan and gain laws, the band
+// sums and the meters. Every recurrence keeps its per-sample order, so the result does not depend
+// on the block size.
 class MotionEngine
 {
 public:
@@ -119,33 +122,6 @@ public:
     float correlationCoef = 0.001f, energyCoef = 0.001f;
     float sumLL = 0.0f, sumRR = 0.0f, sumLR = 0.0f;
     bool firstBlock = true;
-
-private:
-    static constexpr float notCached = std::numeric_limits<float>::quiet_NaN();
-
-    // Results of the per-sample transcendental functions, kept together with the input they were
-    // computed from, so that a sample whose input did not change reuses them. Each key/value pair
-    // is always consistent, so the caches never need resetting.
-    struct PanCache
-    {
-        float p = 0.0f;          // last position p = 2 * target - 1
-        float sinScaled = 0.0f;  // sin (|p| * pi/2) * 0.70710677
-        float cosA = 1.0f;       // cos (|p| * pi/2)
-    };
-    struct GainCache
-    {
-        float target = notCached; // last normalised volume target
-        float gain = 0.0f;
-    };
-    struct EnvelopeCache
-    {
-        float level = notCached;  // last envelope level
-        float value = 0.0f;       // its normalised dB value
-    };
-
-    PanCache panCache[3];
-    GainCache gainCache[3];
-    EnvelopeCache envelopeCache[numTargets];
 };
 
 } // namespace halvane

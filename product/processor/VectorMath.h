@@ -1,0 +1,149 @@
+#pragma once
+
+// Four-lane single-precision sin/cos, exp, tanh and log for the motion engine's inner loops
+// (SSE2, the x86-64 baseline). Each is a range reduction and a short polynomial, accurate to a few
+// units in the last place over the ranges the engine uses; the tests compare them with libm.
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace halvane::vmath
+{
+
+inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
+
+// mask ? a : b, lane by lane (mask lanes all ones or all zeros).
+inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+
+inline __m128 absolute (__m128 x) noexcept
+{
+    return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+}
+
+inline __m128 signBit (__m128 x) noexcept
+{
+    return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)));
+}
+
+// sin (x) and cos (x) for 0 <= x < 8192: reduction by multiples of pi/2 in three parts, then
+// the sine and cosine polynomials on [-pi/4, pi/4].
+inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
+{
+    __m128i j = _mm_cvttps_epi32 (_mm_mul_ps (x, splat (1.27323954473516f))); // 4 / pi
+    j = _mm_and_si128 (_mm_add_epi32 (j, _mm_set1_epi32 (1)), _mm_set1_epi32 (~1));
+    const __m128 y = _mm_cvtepi32_ps (j);
+
+    x = _mm_sub_ps (x, _mm_mul_ps (y, splat (0.78515625f)));
+    x = _mm_sub_ps (x, _mm_mul_ps (y, splat (2.4187564849853515625e-4f)));
+    x = _mm_sub_ps (x, _mm_mul_ps (y, splat (3.77489497744594108e-8f)));
+    const __m128 z = _mm_mul_ps (x, x);
+
+    __m128 s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), z), splat (8.3321608736e-3f));
+    s = _mm_add_ps (_mm_mul_ps (s, z), splat (-1.6666654611e-1f));
+    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), x), x);
+
+    __m128 c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), z), splat (-1.388731625493765e-3f));
+    c = _mm_add_ps (_mm_mul_ps (c, z), splat (4.166664568298827e-2f));
+    c = _mm_mul_ps (_mm_mul_ps (c, z), z);
+    c = _mm_add_ps (_mm_sub_ps (c, _mm_mul_ps (z, splat (0.5f))), splat (1.0f));
+
+    // Quadrant q = j / 2: odd quadrants swap the polynomials; the sine is negative in quadrants
+    // 2 and 3, the cosine in quadrants 1 and 2.
+    const __m128 swap = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (j, _mm_set1_epi32 (2)), _mm_set1_epi32 (2)));
+    const __m128 sinSign = _mm_castsi128_ps (_mm_slli_epi32 (_mm_and_si128 (j, _mm_set1_epi32 (4)), 29));
+    const __m128 cosSign = _mm_castsi128_ps (
+        _mm_slli_epi32 (_mm_and_si128 (_mm_add_epi32 (j, _mm_set1_epi32 (2)), _mm_set1_epi32 (4)), 29));
+
+    sine = _mm_xor_ps (select (swap, c, s), sinSign);
+    cosine = _mm_xor_ps (select (swap, s, c), cosSign);
+}
+
+inline __m128 sin (__m128 x) noexcept
+{
+    __m128 s, c;
+    sinCos (x, s, c);
+    return s;
+}
+
+// e^x; the argument is limited to [-87, 88], where the result is a normal float.
+inline __m128 exp (__m128 x) noexcept
+{
+    x = _mm_min_ps (_mm_max_ps (x, splat (-87.0f)), splat (88.0f));
+    const __m128i ni = _mm_cvtps_epi32 (_mm_mul_ps (x, splat (1.44269504088896341f))); // nearest integer
+    const __m128 n = _mm_cvtepi32_ps (ni);
+    x = _mm_sub_ps (x, _mm_mul_ps (n, splat (0.693359375f)));
+    x = _mm_sub_ps (x, _mm_mul_ps (n, splat (-2.12194440e-4f)));
+    const __m128 z = _mm_mul_ps (x, x);
+
+    __m128 y = splat (1.9875691500e-4f);
+    y = _mm_add_ps (_mm_mul_ps (y, x), splat (1.3981999507e-3f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), splat (8.3334519073e-3f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), splat (4.1665795894e-2f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), splat (1.6666665459e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), splat (5.0000001201e-1f));
+    y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (y, z), x), splat (1.0f));
+
+    const __m128i e = _mm_slli_epi32 (_mm_add_epi32 (ni, _mm_set1_epi32 (127)), 23);
+    return _mm_mul_ps (y, _mm_castsi128_ps (e));
+}
+
+// tanh (x): an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above (with the sign of x).
+inline __m128 tanh (__m128 x) noexcept
+{
+    const __m128 ax = absolute (x);
+
+    const __m128 z = _mm_mul_ps (x, x);
+    __m128 p = splat (-5.70498872745e-3f);
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (2.06390887954e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (-5.37397155531e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (1.33314422036e-1f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (-3.33332819422e-1f));
+    p = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), x), x);
+
+    const __m128 e = exp (_mm_mul_ps (_mm_min_ps (ax, splat (10.0f)), splat (2.0f)));
+    __m128 t = _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), _mm_add_ps (e, splat (1.0f))));
+    t = _mm_or_ps (t, signBit (x));
+
+    return select (_mm_cmplt_ps (ax, splat (0.625f)), p, t);
+}
+
+// Natural logarithm for positive normal x.
+inline __m128 log (__m128 x) noexcept
+{
+    const __m128i bits = _mm_castps_si128 (x);
+    __m128 e = _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (126)));
+    __m128 m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)),
+                                               _mm_set1_epi32 (0x3f000000))); // [0.5, 1)
+
+    // m below sqrt (1/2): take 2m - 1 and one less in the exponent; else m - 1.
+    const __m128 low = _mm_cmplt_ps (m, splat (0.707106781186547524f));
+    e = _mm_sub_ps (e, _mm_and_ps (low, splat (1.0f)));
+    m = _mm_add_ps (_mm_sub_ps (m, splat (1.0f)), _mm_and_ps (low, m));
+    const __m128 z = _mm_mul_ps (m, m);
+
+    __m128 y = splat (7.0376836292e-2f);
+    y = _mm_add_ps (_mm_mul_ps (y, m), splat (-1.1514610310e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, m), splat (1.1676998740e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, m), splat (-1.2420140846e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, m), splat (1.4249322787e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, m), splat (-1.6668057665e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, m), splat (2.0000714765e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, m), splat (-2.4999993993e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, m), splat (3.3333331174e-1f));
+    y = _mm_mul_ps (_mm_mul_ps (y, m), z);
+
+    y = _mm_add_ps (y, _mm_mul_ps (e, splat (-2.12194440e-4f)));
+    y = _mm_sub_ps (y, _mm_mul_ps (z, splat (0.5f)));
+    return _mm_add_ps (_mm_add_ps (m, y), _mm_mul_ps (e, splat (0.693359375f)));
+}
+
+inline __m128 log10 (__m128 x) noexcept
+{
+    return _mm_mul_ps (log (x), splat (0.434294481903251828f));
+}
+
+} // namespace halvane::vmath
