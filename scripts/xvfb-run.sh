@@ -4,6 +4,7 @@
 # are interned before the command starts (JUCE 7.0.5 looks them up without creating them).
 #   scripts/xvfb-run.sh COMMAND [ARGS...]
 # With DISPLAY already set and VORL_USE_DISPLAY=1, the command runs on that display instead.
+# VORL_XVFB_SCREEN sets the screen (default 1920x1200x24; an editor at 2.5x wants 2200x1500x24).
 set -euo pipefail
 
 if [ "${VORL_USE_DISPLAY:-0}" = "1" ] && [ -n "${DISPLAY:-}" ]; then
@@ -18,7 +19,7 @@ for n in $(seq 90 190); do
 done
 [ -n "${display:-}" ] || { echo "xvfb-run.sh: no free display" >&2; exit 1; }
 
-Xvfb "$display" -noreset -nolisten tcp -screen 0 1920x1200x24 > /dev/null 2>&1 &
+Xvfb "$display" -noreset -nolisten tcp -screen 0 "${VORL_XVFB_SCREEN:-1920x1200x24}" > /dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true' EXIT
 
