@@ -66,36 +66,84 @@ int programIndex (juce::AudioProcessor& p, const juce::String& name)
     return 0;
 }
 
+// The product editor at a scale in a window whose repaint queue is recorded, its timer stopped:
+// tick() calls what the display and the editor's timer would, paintDirty() paints what asked.
+struct EditorFrameRig
+{
+    // program: a factory preset's name, or empty for the processor's first state.
+    EditorFrameRig (double scale, const juce::String& program = {})
+    {
+        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        if (program.isNotEmpty())
+            processor.setCurrentProgram (programIndex (processor, program));
+
+        editor.reset (dynamic_cast<halvane::HalvaneEditor*> (processor.createEditor()));
+        editor->stopTimer(); // tick() calls what the timer would
+        editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible (*editor);
+        window.setVisible (true);
+        queue = new RepaintQueue (window);
+        window.setCachedComponentImage (queue);
+
+        collectAnimated (*editor, animated);
+        image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+
+    ~EditorFrameRig()
+    {
+        window.setCachedComponentImage (nullptr);
+        window.removeChildComponent (editor.get());
+    }
+
+    // One display frame: every moving view's tick, the editor's refresh every other frame.
+    void tick()
+    {
+        clock += 1.0 / 60.0;
+        for (auto* view : animated)
+            view->frameArrived (clock);
+        if ((frame++ & 1) == 0)
+            editor->timerCallback();
+    }
+
+    // Paints the areas asked to be repainted since the last call; returns their area in pixels.
+    double paintDirty()
+    {
+        double area = 0.0;
+        if (! queue->areas.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (queue->areas);
+            editor->paintEntireComponent (g, true);
+        }
+        for (const auto& r : queue->areas)
+            area += (double) r.getWidth() * (double) r.getHeight();
+        queue->areas.clear();
+        return area;
+    }
+
+    halvane::HalvaneProcessor processor;
+    std::unique_ptr<halvane::HalvaneEditor> editor;
+    juce::Component window;
+    RepaintQueue* queue = nullptr; // owned by the window
+    std::vector<vx::AnimatedComponent*> animated;
+    juce::Image image;
+    double clock = 1.0;
+    int frame = 0;
+};
+
 // args: scale in per cent; preset 0 "Slow Orbit", 1 "Gated Shimmer".
 void BM_ProductEditorFrame (benchmark::State& state)
 {
-    halvane::HalvaneProcessor processor;
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    processor.setCurrentProgram (programIndex (processor, state.range (1) == 0 ? "Slow Orbit" : "Gated Shimmer"));
+    EditorFrameRig rig ((double) state.range (0) / 100.0, state.range (1) == 0 ? "Slow Orbit" : "Gated Shimmer");
 
-    auto* created = dynamic_cast<halvane::HalvaneEditor*> (processor.createEditor());
-    std::unique_ptr<halvane::HalvaneEditor> editor (created);
-    editor->stopTimer(); // the frame loop below calls what the timer would
-    const double scale = (double) state.range (0) / 100.0;
-    editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
-
-    juce::Component window;
-    window.setSize (editor->getWidth(), editor->getHeight());
-    window.addAndMakeVisible (*editor);
-    window.setVisible (true);
-    auto* queue = new RepaintQueue (window);
-    window.setCachedComponentImage (queue);
-
-    std::vector<vx::AnimatedComponent*> animated;
-    collectAnimated (*editor, animated);
-
-    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
     juce::Random random (3);
-    double clock = 1.0;
-    int frame = 0;
     double dirtyArea = 0.0;
 
     auto runFrame = [&] (bool timed)
@@ -107,33 +155,16 @@ void BM_ProductEditorFrame (benchmark::State& state)
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
                     audio.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-            processor.processBlock (audio, midi);
+            rig.processor.processBlock (audio, midi);
         }
         if (timed)
             state.ResumeTiming();
 
-        clock += 1.0 / 60.0;
-        for (auto* view : animated)
-            view->frameArrived (clock);
-        if ((frame++ & 1) == 0)
-            editor->timerCallback();
-
-        if (! queue->areas.isEmpty())
-        {
-            juce::Graphics g (image);
-            g.reduceClipRegion (queue->areas);
-            editor->paintEntireComponent (g, true);
-        }
-        for (const auto& r : queue->areas)
-            dirtyArea += (double) r.getWidth() * (double) r.getHeight();
-        queue->areas.clear();
+        rig.tick();
+        dirtyArea += rig.paintDirty();
     };
 
     // Warm up: caches at this size, the spectrum's first analysis, the FIFO in its steady state.
-    {
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, true);
-    }
     for (int i = 0; i < 30; ++i)
         runFrame (false);
     dirtyArea = 0.0;
@@ -141,12 +172,9 @@ void BM_ProductEditorFrame (benchmark::State& state)
     for (auto _ : state)
         runFrame (true);
 
-    const double total = (double) image.getWidth() * (double) image.getHeight() * (double) state.iterations();
+    const double total = (double) rig.image.getWidth() * (double) rig.image.getHeight() * (double) state.iterations();
     state.counters["dirty"] = total > 0.0 ? dirtyArea / total : 0.0;
-    state.SetLabel (std::to_string (image.getWidth()) + " x " + std::to_string (image.getHeight()));
-
-    window.setCachedComponentImage (nullptr);
-    window.removeChildComponent (editor.get());
+    state.SetLabel (std::to_string (rig.image.getWidth()) + " x " + std::to_string (rig.image.getHeight()));
 }
 
 BENCHMARK (BM_ProductEditorFrame)
@@ -157,47 +185,14 @@ BENCHMARK (BM_ProductEditorFrame)
 // The idle editor (no audio): the same frame with nothing to show.
 void BM_ProductEditorIdleFrame (benchmark::State& state)
 {
-    halvane::HalvaneProcessor processor;
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    std::unique_ptr<halvane::HalvaneEditor> editor (dynamic_cast<halvane::HalvaneEditor*> (processor.createEditor()));
-    editor->stopTimer();
-    const double scale = (double) state.range (0) / 100.0;
-    editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
-
-    juce::Component window;
-    window.setSize (editor->getWidth(), editor->getHeight());
-    window.addAndMakeVisible (*editor);
-    window.setVisible (true);
-    auto* queue = new RepaintQueue (window);
-    window.setCachedComponentImage (queue);
-
-    std::vector<vx::AnimatedComponent*> animated;
-    collectAnimated (*editor, animated);
-    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, true);
-    }
-    double clock = 1.0;
-    int frame = 0;
+    EditorFrameRig rig ((double) state.range (0) / 100.0);
     int64_t repaints = 0;
 
     auto runFrame = [&]
     {
-        clock += 1.0 / 60.0;
-        for (auto* view : animated)
-            view->frameArrived (clock);
-        if ((frame++ & 1) == 0)
-            editor->timerCallback();
-        if (! queue->areas.isEmpty())
-        {
+        rig.tick();
+        if (rig.paintDirty() > 0.0)
             ++repaints;
-            juce::Graphics g (image);
-            g.reduceClipRegion (queue->areas);
-            editor->paintEntireComponent (g, true);
-            queue->areas.clear();
-        }
     };
     for (int i = 0; i < 30; ++i)
         runFrame();
@@ -207,8 +202,6 @@ void BM_ProductEditorIdleFrame (benchmark::State& state)
         runFrame();
 
     state.counters["frames_painted"] = (double) repaints / (double) juce::jmax<int64_t> (1, state.iterations());
-    window.setCachedComponentImage (nullptr);
-    window.removeChildComponent (editor.get());
 }
 
 BENCHMARK (BM_ProductEditorIdleFrame)->Arg (100)->Arg (250)->Unit (benchmark::kMicrosecond)->UseRealTime();

@@ -2,6 +2,8 @@
 // host sees of the plug-in and that audio through the VST3 boundary equals the processor's own.
 
 #include "product/processor/HalvaneProcessor.h"
+#include "support/HostedPlugins.h"
+#include "support/TempHome.h"
 #include "testhost/Signals.h"
 #include "testhost/TestHost.h"
 
@@ -20,21 +22,8 @@ using vorlhost::SignalKind;
 const juce::File bundleFile { VORL_BUNDLE_PATH };
 const juce::File hostTool { VORL_HOST_TOOL };
 
-std::unique_ptr<HostedPlugin> loadPlugin (const HostedPlugin::Setup& setup = {})
-{
-    juce::String error;
-    auto plugin = HostedPlugin::load (bundleFile, setup, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
-int parameterIndex (const HostedPlugin& plugin, const juce::String& name)
-{
-    juce::String error;
-    const int index = plugin.findParameter (name, error);
-    EXPECT_GE (index, 0) << error;
-    return index;
-}
+using vorltest::hostedParameterIndex;
+using vorltest::loadBuiltPlugin;
 
 // The in-process processor's parameter with the given name.
 juce::RangedAudioParameter* inProcessParameter (halvane::HalvaneProcessor& processor, const juce::String& name)
@@ -140,17 +129,9 @@ std::vector<std::string> inProcessTexts (halvane::HalvaneProcessor& processor)
 }
 
 // A folder of its own for one test, removed afterwards.
-struct ScratchFolder
+struct ScratchFolder : vorltest::TempFolder
 {
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vorl-boundary", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
+    ScratchFolder() : vorltest::TempFolder ("vorl-boundary") {}
 };
 
 } // namespace
@@ -158,7 +139,7 @@ struct ScratchFolder
 //==============================================================================
 TEST (Vst3BoundaryModule, DescribesTheProduct)
 {
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
 
     const auto& info = plugin->getInfo();
@@ -201,7 +182,7 @@ TEST (Vst3BoundaryModule, NamesWhyABundleDoesNotLoad)
 
 TEST (Vst3BoundaryLayouts, AcceptsMonoOrStereoIntoStereoOnly)
 {
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
 
     const std::map<juce::String, bool> expected {
@@ -218,7 +199,7 @@ TEST (Vst3BoundaryLayouts, AcceptsMonoOrStereoIntoStereoOnly)
 //==============================================================================
 TEST (Vst3BoundaryParameters, ExposesTheProcessorsParametersUnderTheirVst3Ids)
 {
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     const auto parameters = plugin->getParameters();
     ASSERT_EQ (parameters.size(), 94u);
@@ -255,7 +236,7 @@ TEST (Vst3BoundaryParameters, ExposesTheProcessorsParametersUnderTheirVst3Ids)
 
 TEST (Vst3BoundaryParameters, SetsValuesFromTextByNameOrIndex)
 {
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
 
     const struct
@@ -283,7 +264,7 @@ TEST (Vst3BoundaryParameters, SetsValuesFromTextByNameOrIndex)
         if (c.parameter != nullptr)
         {
             EXPECT_TRUE (applied) << c.assignment << ": " << error;
-            EXPECT_EQ (plugin->getText (parameterIndex (*plugin, c.parameter)), c.readBack) << c.assignment;
+            EXPECT_EQ (plugin->getText (hostedParameterIndex (*plugin, c.parameter)), c.readBack) << c.assignment;
         }
         else
         {
@@ -296,7 +277,7 @@ TEST (Vst3BoundaryParameters, SetsValuesFromTextByNameOrIndex)
 //==============================================================================
 TEST (Vst3BoundaryPrograms, ListsTheFactoryPrograms)
 {
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     const juce::StringArray expected { "Init",          "Wide Lift",   "Slow Orbit",  "Split Chase", "Envelope Bloom",
                                        "Gated Shimmer", "Tidal Drift", "Mono Anchor", "Pendulum" };
@@ -305,13 +286,13 @@ TEST (Vst3BoundaryPrograms, ListsTheFactoryPrograms)
 
 TEST (Vst3BoundaryPrograms, AHostProgramChangeLoadsThePreset)
 {
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
 
     juce::String error;
     ASSERT_TRUE (plugin->setProgram (1, error)) << error;
     EXPECT_EQ (plugin->getCurrentProgram(), 1);
-    EXPECT_EQ (plugin->getText (parameterIndex (*plugin, "Mid Width")), "130 %");
+    EXPECT_EQ (plugin->getText (hostedParameterIndex (*plugin, "Mid Width")), "130 %");
 
     // Every value the host reads after each program change is the processor's own for that program.
     halvane::HalvaneProcessor processor;
@@ -334,15 +315,15 @@ TEST (Vst3BoundaryPrograms, AnEditAfterAProgramChangeSurvivesTheNextBlocks)
     const auto input = stereoInput (SignalKind::noise, setup, 0.25);
     const std::vector<std::pair<const char*, const char*>> edits { { "Mid Width", "60" }, { "Output", "-4" } };
 
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     juce::String error;
     ASSERT_TRUE (plugin->setProgram (1, error)) << error;
     setHosted (*plugin, edits);
     const auto hosted = renderHosted (*plugin, input, setup);
 
-    EXPECT_EQ (plugin->getText (parameterIndex (*plugin, "Mid Width")), "60 %");
-    EXPECT_EQ (plugin->getText (parameterIndex (*plugin, "Output")), "-4.00 dB");
+    EXPECT_EQ (plugin->getText (hostedParameterIndex (*plugin, "Mid Width")), "60 %");
+    EXPECT_EQ (plugin->getText (hostedParameterIndex (*plugin, "Output")), "-4.00 dB");
 
     halvane::HalvaneProcessor processor;
     processor.setCurrentProgram (1);
@@ -371,7 +352,7 @@ TEST (Vst3BoundaryAudio, OutputEqualsTheInProcessProcessor)
         SCOPED_TRACE (c.label);
         const auto input = stereoInput (c.signal, c.setup, 0.5);
 
-        const auto plugin = loadPlugin ({ c.setup.sampleRate, c.setup.blockSize, c.setup.inputChannels });
+        const auto plugin = loadBuiltPlugin ({ c.setup.sampleRate, c.setup.blockSize, c.setup.inputChannels });
         ASSERT_NE (plugin, nullptr);
         juce::String error;
         ASSERT_TRUE (plugin->setProgram (c.program, error)) << error;
@@ -393,8 +374,8 @@ TEST (Vst3BoundaryState, AStateMovedToASecondInstanceGivesTheSameOutput)
     const RenderSetup setup { 48000.0, 512, 2, { 128.0, true, 0.0 } };
     const auto input = stereoInput (SignalKind::noise, setup, 0.5);
 
-    const auto first = loadPlugin();
-    const auto second = loadPlugin();
+    const auto first = loadBuiltPlugin();
+    const auto second = loadBuiltPlugin();
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
@@ -405,7 +386,7 @@ TEST (Vst3BoundaryState, AStateMovedToASecondInstanceGivesTheSameOutput)
     ASSERT_TRUE (second->setState (first->getState(), error)) << error;
     EXPECT_EQ (second->getCurrentProgram(), 2);
     EXPECT_EQ (hostedTexts (*second), hostedTexts (*first));
-    EXPECT_EQ (second->getText (parameterIndex (*second, "High Width")), "150 %");
+    EXPECT_EQ (second->getText (hostedParameterIndex (*second, "High Width")), "150 %");
 
     EXPECT_EQ (maxDifference (renderHosted (*first, input, setup), renderHosted (*second, input, setup)), 0.0f);
 

@@ -4,6 +4,7 @@
 // states without processing a block, pumping messages or reloading a state afterwards.
 
 #include "product/processor/HalvaneProcessor.h"
+#include "support/HostedPlugins.h"
 #include "support/ProcessorHelpers.h"
 #include "testhost/TestHost.h"
 
@@ -16,23 +17,8 @@ namespace
 
 using vorlhost::HostedPlugin;
 
-const juce::File bundleFile { VORL_BUNDLE_PATH };
-
-std::unique_ptr<HostedPlugin> loadPlugin()
-{
-    juce::String error;
-    auto plugin = HostedPlugin::load (bundleFile, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
-int parameterIndex (const HostedPlugin& plugin, const juce::String& name)
-{
-    juce::String error;
-    const int index = plugin.findParameter (name, error);
-    EXPECT_GE (index, 0) << error;
-    return index;
-}
+using vorltest::hostedParameterIndex;
+using vorltest::loadBuiltPlugin;
 
 void processBlocks (HostedPlugin& plugin, int blocks)
 {
@@ -99,10 +85,10 @@ TEST (Vst3Sync, AnEditAfterProgramChangesIsKeptThroughBlocksAndASavedState)
                 SCOPED_TRACE (juce::String (edit.kind) + " edit after programs " + juce::String (programs.front())
                               + (programs.size() > 1 ? " and " + juce::String (programs.back()) : juce::String())
                               + (playing ? ", playing" : ", stopped"));
-                const auto plugin = loadPlugin();
+                const auto plugin = loadBuiltPlugin();
                 ASSERT_NE (plugin, nullptr);
                 plugin->setTransport ({ 120.0, playing, 0.0 });
-                const int index = parameterIndex (*plugin, edit.name);
+                const int index = hostedParameterIndex (*plugin, edit.name);
 
                 juce::String error;
                 for (const int program : programs)
@@ -117,14 +103,14 @@ TEST (Vst3Sync, AnEditAfterProgramChangesIsKeptThroughBlocksAndASavedState)
                 processBlocks (*plugin, 4);
                 EXPECT_FLOAT_EQ (plugin->getValue (index), edit.value);
 
-                const auto restored = loadPlugin();
+                const auto restored = loadBuiltPlugin();
                 ASSERT_NE (restored, nullptr);
                 ASSERT_TRUE (restored->setState (state, error)) << error;
                 EXPECT_EQ (restored->getCurrentProgram(), programs.back());
                 EXPECT_FLOAT_EQ (restored->getValue (index), settled (edit.name, edit.value));
 
                 // The state saved after more blocks holds the edit too.
-                const auto later = loadPlugin();
+                const auto later = loadBuiltPlugin();
                 ASSERT_NE (later, nullptr);
                 ASSERT_TRUE (later->setState (plugin->getState(), error)) << error;
                 EXPECT_FLOAT_EQ (later->getValue (index), settled (edit.name, edit.value));
@@ -134,7 +120,7 @@ TEST (Vst3Sync, AnEditAfterProgramChangesIsKeptThroughBlocksAndASavedState)
 // Every parameter the host reads after a program change is the program's value, without a block.
 TEST (Vst3Sync, AProgramChangeReachesTheHostWithoutABlock)
 {
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     halvane::HalvaneProcessor reference;
 
@@ -159,13 +145,13 @@ TEST (Vst3Sync, AProgramChangeReachesTheHostWithoutABlock)
 // means the same plain value, so that the restore or load changes nothing.
 TEST (Vst3Sync, RestoresAndProgramLoadsLeaveNoInBetweenValueForTheHost)
 {
-    const auto plugin = loadPlugin();
+    const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     juce::String error;
 
     for (const auto& between : betweens)
     {
-        const int index = parameterIndex (*plugin, between.name);
+        const int index = hostedParameterIndex (*plugin, between.name);
         for (const float value : between.values)
         {
             SCOPED_TRACE (juce::String (between.kind) + " " + between.name + " set to " + juce::String (value));

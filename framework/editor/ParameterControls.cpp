@@ -171,9 +171,14 @@ void Knob::paint (juce::Graphics& g)
 
     const auto chipText = showsVaryText() ? slider.varyText() : valueText();
 
-    const auto font = archivoRegular (juce::jmax (12.0f * s, 10.3f));
-    const float k = juce::jmax (1.2f * font.getHeight(), s * geometry.labelHeight);
-    g.setFont (font);
+    const float fontHeight = juce::jmax (12.0f * s, 10.3f);
+    if (fontHeight != nameFontHeight)
+    {
+        nameFont = archivoRegular (fontHeight);
+        nameFontHeight = fontHeight;
+    }
+    const float k = juce::jmax (1.2f * nameFont.getHeight(), s * geometry.labelHeight);
+    g.setFont (nameFont);
     g.setColour (slider.isEnabled() ? vx::colours::label : vx::colours::textDisabled);
     g.drawText (name, juce::Rectangle<float> (0.0f, s * geometry.labelTop + (s * geometry.labelHeight - k) / 2.0f, w, k),
                 juce::Justification::centred, false);

@@ -71,6 +71,8 @@ private:
     juce::Label label;
     bool compact = false;
     juce::String name;
+    juce::Font nameFont;           // the compact knob's name font, kept for its height
+    float nameFontHeight = -1.0f;
     int varyIndex = -1;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 

@@ -103,65 +103,37 @@ void RandomBar::useLayout()
 
 void RandomBar::resized()
 {
-    const int w = getWidth();
     const int h = getHeight();
+    // Controls are taken from the left of what is left of the row (never more than is left).
+    auto row = getLocalBounds();
 
     if (! layoutMode)
     {
-        const int a = juce::jmin (w, h);
-        undoButton.setBounds (0, 0, a, h);
-        int x = a;
-        int rest = w - a;
-        const int b = juce::jmin (rest, h);
-        redoButton.setBounds (x, 0, b, h);
-        x += b;
-        rest -= b;
-        const int gap1 = juce::jmin (rest, h / 2);
-        x += gap1;
-        rest -= gap1;
-        const int r = juce::jmin (rest, 3 * h);
-        randomButton.setBounds (x, 0, r, h);
-        x += r;
-        rest -= r;
-        const int gap2 = juce::jmin (rest, h / 3);
-        x += gap2;
-        rest -= gap2;
-        amountSlider.setBounds (x, 0, juce::jmax (rest, 0), h);
+        undoButton.setBounds (row.removeFromLeft (h));
+        redoButton.setBounds (row.removeFromLeft (h));
+        row.removeFromLeft (h / 2);
+        randomButton.setBounds (row.removeFromLeft (3 * h));
+        row.removeFromLeft (h / 3);
+        amountSlider.setBounds (row);
         rateBox.setBounds ({});
         return;
     }
 
     const float u = (float) h / 22.0f;
-    int x = 0;
-    int rest = w;
 
     if (rateBox.isVisible())
     {
-        const int boxWidth = juce::jmin (w, juce::roundToInt (88.0f * u));
-        rateBox.setBounds (0, 0, boxWidth, h);
-        x += boxWidth;
-        rest -= boxWidth;
-        const int gap = juce::jmin (rest, juce::roundToInt (4.0f * u));
-        x += gap;
-        rest -= gap;
+        rateBox.setBounds (row.removeFromLeft (juce::roundToInt (88.0f * u)));
+        row.removeFromLeft (juce::roundToInt (4.0f * u));
     }
 
-    const int undoWidth = juce::jmin (rest, h);
-    undoButton.setBounds (x, 0, undoWidth, h);
-    x += undoWidth;
-    rest -= undoWidth;
+    undoButton.setBounds (row.removeFromLeft (h));
+    redoButton.setBounds (row.removeFromLeft (h));
 
-    const int redoWidth = juce::jmin (rest, h);
-    redoButton.setBounds (x, 0, redoWidth, h);
-    x += redoWidth;
-    rest -= redoWidth;
-
-    const int l = juce::jmin (rest, juce::roundToInt (36.0f * u));
-    amountLabel.setBounds (w - l, 0, l, h);
+    amountLabel.setBounds (row.removeFromRight (juce::roundToInt (36.0f * u)));
     amountLabel.setFont (vx::fontFromTypeface (vx::archivoRegularTypeface(), 12.0f * u));
 
-    const int g = juce::roundToInt (3.0f * u);
-    randomButton.setBounds (x + g, 0, juce::jmax (0, rest - l - 2 * g), juce::jmax (0, h));
+    randomButton.setBounds (row.reduced (juce::roundToInt (3.0f * u), 0));
 }
 
 } // namespace tessary

@@ -1,4 +1,5 @@
 #include "product/editor/CrossoverSpectrum.h"
+#include "product/editor/ViewPainting.h"
 
 #include "kit/HelpBar.h"
 #include "kit/Painters.h"
@@ -12,7 +13,6 @@ namespace halvane
 namespace
 {
 constexpr const char* splitIds[2] = { "xLow", "xHigh" };
-constexpr const char* bandLetters[3] = { "L", "M", "H" };
 constexpr float lowMin = 40.0f, lowMax = 2000.0f, highMin = 500.0f, highMax = 12000.0f;
 constexpr float minimumRatio = 1.05f;
 constexpr float backdropOpacity = 0.18f;
@@ -207,28 +207,9 @@ void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float
         vx::drawViewPanel (ig, bounds, u);
 
         if (opacity > 0.0f)
-        {
-            const auto inner = nonNegative (bounds.getX() + 2.0f * u, bounds.getY() + 2.0f * u,
-                                            bounds.getWidth() - 4.0f * u, bounds.getHeight() - 4.0f * u);
-            juce::Graphics::ScopedSaveState saved (ig);
-            juce::Path clip;
-            clip.addRoundedRectangle (inner, 5.0f * u);
-            ig.reduceClipRegion (clip);
-
-            const auto& backdrop = vx::backdropImage (juce::roundToInt (inner.getWidth() * scale),
-                                                      juce::roundToInt (inner.getHeight() * scale));
-            if (backdrop.isValid())
-            {
-                ig.setOpacity (opacity);
-                ig.drawImage (backdrop, inner, juce::RectanglePlacement::stretchToFit);
-                ig.setOpacity (1.0f);
-            }
-
-            ig.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, inner.getCentre(),
-                                                      juce::Colours::black.withAlpha (0.6f),
-                                                      { inner.getX(), inner.getCentreY() }, true));
-            ig.fillRect (inner);
-        }
+            drawBackdropWell (ig, nonNegative (bounds.getX() + 2.0f * u, bounds.getY() + 2.0f * u,
+                                               bounds.getWidth() - 4.0f * u, bounds.getHeight() - 4.0f * u),
+                              u, scale, opacity);
 
         drawGrid (ig, u);
     }
@@ -251,6 +232,7 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
     const float edges[4] = { plot.getX(), xLow, xHigh, plot.getRight() };
 
     // 2. Band columns lit by their level.
+    static const juce::String bandLetters[3] = { "L", "M", "H" }; // kept, so that a frame makes no string
     for (int i = 0; i < 3; ++i)
     {
         const auto c = vx::accentColour (i);

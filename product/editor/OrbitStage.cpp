@@ -1,4 +1,5 @@
 #include "product/editor/OrbitStage.h"
+#include "product/editor/ViewPainting.h"
 
 #include "kit/Painters.h"
 #include "kit/Theme.h"
@@ -33,6 +34,22 @@ bool prepareCache (juce::Image& cache, bool& invalid, int pixelWidth, int pixelH
     invalid = false;
     cache = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
     return true;
+}
+
+// Draws a view's static drawing from its cache at the device pixel size, first redrawing the
+// cache with draw (graphics in view coordinates) when it is new or was invalidated.
+template <typename Draw>
+void drawCached (juce::Graphics& g, juce::Image& cache, bool& invalid, float W, float H, float scale, Draw&& draw)
+{
+    if (prepareCache (cache, invalid, juce::roundToInt (W * scale), juce::roundToInt (H * scale)))
+    {
+        juce::Graphics ig (cache);
+        ig.addTransform (juce::AffineTransform::scale ((float) cache.getWidth() / std::max (W, 1.0f),
+                                                       (float) cache.getHeight() / std::max (H, 1.0f)));
+        draw (ig);
+    }
+    g.setOpacity (1.0f);
+    g.drawImage (cache, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
 }
 
 // 20 log10 (level) over -60..0 dB as 0..1 (the meter mapping).
@@ -81,12 +98,7 @@ void OrbitStage::tick (double)
 
 void OrbitStage::resized()
 {
-    const float u = unit();
-    if (u != fontUnit)
-    {
-        fontUnit = u;
-        labelFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * u);
-    }
+    refreshLabelFont (labelFont, fontUnit, unit());
 }
 
 void OrbitStage::drawBackground (juce::Graphics& g, float scale)
@@ -98,27 +110,7 @@ void OrbitStage::drawBackground (juce::Graphics& g, float scale)
 
     vx::drawViewPanel (g, { 0.0f, 0.0f, W, H }, u);
 
-    {
-        const auto inner = nonNegative (2.0f * u, 2.0f * u, W - 4.0f * u, H - 4.0f * u);
-        juce::Graphics::ScopedSaveState saved (g);
-        juce::Path clip;
-        clip.addRoundedRectangle (inner, 5.0f * u);
-        g.reduceClipRegion (clip);
-
-        const auto& backdrop = vx::backdropImage (juce::roundToInt (inner.getWidth() * scale),
-                                                  juce::roundToInt (inner.getHeight() * scale));
-        if (backdrop.isValid())
-        {
-            g.setOpacity (0.14f);
-            g.drawImage (backdrop, inner, juce::RectanglePlacement::stretchToFit);
-            g.setOpacity (1.0f);
-        }
-
-        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, inner.getCentre(),
-                                                 juce::Colours::black.withAlpha (0.6f),
-                                                 { inner.getX(), inner.getCentreY() }, true));
-        g.fillRect (inner);
-    }
+    drawBackdropWell (g, nonNegative (2.0f * u, 2.0f * u, W - 4.0f * u, H - 4.0f * u), u, scale, 0.14f);
 
     for (int i = 0; i < 3; ++i)
     {
@@ -135,7 +127,8 @@ void OrbitStage::drawBackground (juce::Graphics& g, float scale)
     g.fillRect (juce::Rectangle<float> (cx - R - 6.0f * u, cy, 2.0f * R + 12.0f * u, std::max (0.75f * u, 1.0f)));
 
     g.setColour (vx::colours::textMuted);
-    g.setFont (vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * u));
+    refreshLabelFont (labelFont, fontUnit, u);
+    g.setFont (labelFont);
     g.drawText ("L", juce::Rectangle<float> (5.0f * u, cy - 12.0f * u, 10.0f * u, 11.0f * u), juce::Justification::centredLeft, false);
     g.drawText ("R", juce::Rectangle<float> (W - 15.0f * u, cy - 12.0f * u, 10.0f * u, 11.0f * u), juce::Justification::centredRight, false);
 }
@@ -146,15 +139,7 @@ void OrbitStage::paint (juce::Graphics& g)
     const float W = (float) getWidth(), H = (float) getHeight();
     const float scale = physicalScale (g);
 
-    if (prepareCache (backgroundCache, backgroundInvalid, juce::roundToInt (W * scale), juce::roundToInt (H * scale)))
-    {
-        juce::Graphics ig (backgroundCache);
-        ig.addTransform (juce::AffineTransform::scale ((float) backgroundCache.getWidth() / std::max (W, 1.0f),
-                                                       (float) backgroundCache.getHeight() / std::max (H, 1.0f)));
-        drawBackground (ig, scale);
-    }
-    g.setOpacity (1.0f);
-    g.drawImage (backgroundCache, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
+    drawCached (g, backgroundCache, backgroundInvalid, W, H, scale, [&] (juce::Graphics& ig) { drawBackground (ig, scale); });
 
     const float cx = W / 2.0f, cy = H - 6.0f * u;
     const float R = std::max (std::min (H - 12.0f * u, W / 2.0f - 10.0f * u), 0.0f);
@@ -213,12 +198,7 @@ void OutputMeter::tick (double)
 
 void OutputMeter::resized()
 {
-    const float u = unit();
-    if (u != fontUnit)
-    {
-        fontUnit = u;
-        labelFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * u);
-    }
+    refreshLabelFont (labelFont, fontUnit, unit());
 }
 
 juce::Rectangle<float> OutputMeter::getBarBounds (int row) const
@@ -239,15 +219,8 @@ void OutputMeter::paint (juce::Graphics& g)
     const float W = (float) getWidth(), H = (float) getHeight();
     const float scale = physicalScale (g);
 
-    if (prepareCache (backgroundCache, backgroundInvalid, juce::roundToInt (W * scale), juce::roundToInt (H * scale)))
-    {
-        juce::Graphics ig (backgroundCache);
-        ig.addTransform (juce::AffineTransform::scale ((float) backgroundCache.getWidth() / std::max (W, 1.0f),
-                                                       (float) backgroundCache.getHeight() / std::max (H, 1.0f)));
-        vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u);
-    }
-    g.setOpacity (1.0f);
-    g.drawImage (backgroundCache, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
+    drawCached (g, backgroundCache, backgroundInvalid, W, H, scale,
+                [&] (juce::Graphics& ig) { vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u); });
 
     const auto content = nonNegative (7.0f * u, 6.0f * u, W - 14.0f * u, H - 12.0f * u);
     const float rowHeight = content.getHeight() / 3.0f;

@@ -1,4 +1,5 @@
 #include "product/editor/StereoTools.h"
+#include "product/editor/ViewPainting.h"
 
 #include "framework/processor/TempoDivisions.h"
 #include "kit/HelpBar.h"
@@ -12,8 +13,6 @@ namespace halvane
 
 namespace
 {
-constexpr const char* bandLetters[3] = { "L", "M", "H" };
-
 // Value pointer order of the preview.
 enum { shapeValue, depthValue, phaseValue, syncValue, divValue, rateValue };
 constexpr const char* previewSuffixes[6] = { "Shape", "Depth", "Phase", "Sync", "Div", "Rate" };
@@ -69,11 +68,15 @@ void StereoTools::paint (juce::Graphics& g)
 
     auto area = panel.reduced (6.0f * f, 3.0f * f);
     const auto header = area.removeFromTop (12.0f * f);
+    // Kept as strings, so that a frame makes none.
+    static const juce::String headerText ("Band level"), unitText ("dB");
+    static const juce::String bandLetters[3] = { "L", "M", "H" };
+
     g.setColour (vx::colours::textMuted);
     g.setFont (headerFont);
-    g.drawText ("Band level", header, juce::Justification::centredLeft, false);
+    g.drawText (headerText, header, juce::Justification::centredLeft, false);
     g.setFont (monoFont);
-    g.drawText ("dB", header, juce::Justification::centredRight, false);
+    g.drawText (unitText, header, juce::Justification::centredRight, false);
 
     const float rowHeight = area.getHeight() / 3.0f;
     for (int i = 0; i < 3; ++i)
@@ -217,12 +220,7 @@ void ModPreview::tick (double)
 
 void ModPreview::resized()
 {
-    const float u = unit();
-    if (u != fontUnit)
-    {
-        fontUnit = u;
-        labelFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * u);
-    }
+    refreshLabelFont (labelFont, fontUnit, unit());
 }
 
 void ModPreview::paint (juce::Graphics& g)

@@ -14,6 +14,7 @@
 #include "product/editor/StereoTools.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -105,6 +106,20 @@ void paintAt (juce::Graphics& g, juce::Component& c, float x, float y)
     vorlgallery::paintComponent (g, c);
 }
 
+// Paints the views side by side from x 16, 16 apart, at y; returns the row's height.
+float paintRow (juce::Graphics& g, std::initializer_list<juce::Component*> views, float y)
+{
+    float x = 16.0f;
+    int height = 0;
+    for (auto* view : views)
+    {
+        paintAt (g, *view, x, y);
+        x += (float) view->getWidth() + 16.0f;
+        height = juce::jmax (height, view->getHeight());
+    }
+    return (float) height;
+}
+
 void caption (juce::Graphics& g, const juce::String& text, float x, float y)
 {
     g.setColour (vx::colours::textDisabled);
@@ -125,26 +140,16 @@ VORL_GALLERY_SECTION (product_views, 1000, 560)
     float y = 12.0f;
     caption (g, "Slow Orbit, test signal: spectrum / stage / meter / stereo tools / preview (Mid Position)", 16.0f, y);
     y += 18.0f;
-    paintAt (g, slow.spectrum, 16.0f, y);
-    paintAt (g, slow.stage, 32.0f + (float) slow.spectrum.getWidth(), y);
-    y += (float) juce::jmax (slow.spectrum.getHeight(), slow.stage.getHeight()) + 12.0f;
-    paintAt (g, slow.meter, 16.0f, y);
-    paintAt (g, slow.tools, 32.0f + (float) slow.meter.getWidth(), y);
-    paintAt (g, slow.preview, 48.0f + (float) (slow.meter.getWidth() + slow.tools.getWidth()), y);
-    y += (float) juce::jmax (slow.meter.getHeight(), slow.tools.getHeight(), slow.preview.getHeight()) + 16.0f;
+    y += paintRow (g, { &slow.spectrum, &slow.stage }, y) + 12.0f;
+    y += paintRow (g, { &slow.meter, &slow.tools, &slow.preview }, y) + 16.0f;
 
     caption (g, "Gated Shimmer: spectrum / preview (High Position, S&H history) / meter", 16.0f, y);
     y += 18.0f;
-    paintAt (g, gated.spectrum, 16.0f, y);
-    paintAt (g, gated.preview, 32.0f + (float) gated.spectrum.getWidth(), y);
-    y += (float) juce::jmax (gated.spectrum.getHeight(), gated.preview.getHeight()) + 12.0f;
-    paintAt (g, gated.meter, 16.0f, y);
-    paintAt (g, gated.stage, 32.0f + (float) gated.meter.getWidth(), y);
-    y += (float) juce::jmax (gated.meter.getHeight(), gated.stage.getHeight()) + 16.0f;
+    y += paintRow (g, { &gated.spectrum, &gated.preview }, y) + 12.0f;
+    y += paintRow (g, { &gated.meter, &gated.stage }, y) + 16.0f;
 
     caption (g, "Init, before any audio: spectrum / meter / stereo tools", 16.0f, y);
     y += 18.0f;
     idle.meter.tick (0.0);
-    paintAt (g, idle.spectrum, 16.0f, y);
-    paintAt (g, idle.meter, 32.0f + (float) idle.spectrum.getWidth(), y);
+    paintRow (g, { &idle.spectrum, &idle.meter }, y);
 }

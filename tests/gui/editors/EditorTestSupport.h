@@ -6,6 +6,7 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "support/ProcessorHelpers.h"
+#include "support/TempHome.h"
 #include "testhost/XScreen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,31 +48,12 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout floatLayout (int coun
     return layout;
 }
 
-// Points HOME at a fresh temporary folder while it lives, so that the user preset folder is never
-// the real one.
-class SandboxedHome
+// Points HOME at a fresh folder of its own while it lives, so that the user preset folder is never
+// the real one (nor another test process's).
+class SandboxedHome : public vorltest::TempHome
 {
 public:
-    SandboxedHome()
-    {
-        if (const char* home = std::getenv ("HOME"))
-            oldHome = home;
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("vorl-editors-home", {}, false);
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~SandboxedHome()
-    {
-        setenv ("HOME", oldHome.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-
-private:
-    juce::String oldHome;
+    SandboxedHome() : vorltest::TempHome ("vorl-editors-home") {}
 };
 
 // An editor on the desktop, as a host shows it, at the given screen position.

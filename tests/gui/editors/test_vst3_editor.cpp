@@ -7,6 +7,7 @@
 
 #include "framework/editor/ParameterControls.h"
 #include "product/processor/HalvaneProcessor.h"
+#include "support/HostedPlugins.h"
 #include "testhost/EditorHost.h"
 #include "testhost/TestHost.h"
 #include "testhost/XScreen.h"
@@ -61,13 +62,7 @@ std::optional<ControlPlace> placeOfKnob (const juce::String& name)
     return place;
 }
 
-std::unique_ptr<HostedPlugin> loadPlugin()
-{
-    juce::String error;
-    auto plugin = HostedPlugin::load (juce::File (VORL_BUNDLE_PATH), error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
+std::unique_ptr<HostedPlugin> loadPlugin() { return vorltest::loadBuiltPlugin(); }
 
 std::unique_ptr<EditorWindow> openEditor (HostedPlugin& plugin)
 {

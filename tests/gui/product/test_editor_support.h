@@ -6,7 +6,9 @@
 #include "product/editor/HalvaneEditor.h"
 #include "product/editor/ModKnob.h"
 #include "product/processor/HalvaneProcessor.h"
+#include "support/MouseEvents.h"
 #include "support/ProcessorHelpers.h"
+#include "support/TempHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -77,6 +79,7 @@ struct EditorFixture
         return v;
     }
 
+    vorltest::TempHome home { "vorl-product-home" }; // the user preset folder the editor reads
     std::unique_ptr<halvane::HalvaneProcessor> processor;
     std::unique_ptr<halvane::HalvaneEditor> editor;
 };
@@ -120,13 +123,7 @@ public:
 private:
     juce::MouseEvent make (juce::Point<float> p, int buttons, int clicks, bool dragged)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
-                                 juce::ModifierKeys (buttons | modifiers),
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now,
-                                 clicks, dragged);
+        return vorltest::makeMouseEvent (component, p, juce::ModifierKeys (buttons | modifiers), downPosition, clicks, dragged);
     }
 
     juce::Component& component;

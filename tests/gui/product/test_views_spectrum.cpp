@@ -37,6 +37,14 @@ struct SpectrumTest : ::testing::Test
     }
     int sampleCount = 0;
 
+    // Both splits at the given frequencies, with the log emptied of those writes.
+    void startAtSplits (float low, float high)
+    {
+        setPlain (*processor, "xLow", low);
+        setPlain (*processor, "xHigh", high);
+        log.entries.clear();
+    }
+
     // Every write keeps xLow below xHigh.
     void expectNeverCrossed (float low, float high)
     {
@@ -118,9 +126,7 @@ TEST_F (SpectrumTest, DragsWriteInsideOneGestureEachAndNeverCross)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        setPlain (*processor, "xLow", c.low);
-        setPlain (*processor, "xHigh", c.high);
-        log.entries.clear();
+        startAtSplits (c.low, c.high);
 
         const float from = view.frequencyToX (c.grab == 0 ? c.low : c.high);
         const float to = c.toHertz > 0.0f ? view.frequencyToX (c.toHertz) : (float) view.getWidth() + 40.0f;
@@ -140,9 +146,7 @@ TEST_F (SpectrumTest, DragsWriteInsideOneGestureEachAndNeverCross)
 TEST_F (SpectrumTest, ATieTakesTheLowSplit)
 {
     // Both splits on the same spot: every click is equally near both.
-    setPlain (*processor, "xLow", 1000.0f);
-    setPlain (*processor, "xHigh", 1000.0f);
-    log.entries.clear();
+    startAtSplits (1000.0f, 1000.0f);
     const float x = view.splitToX (0);
     mouse.down (x);
     EXPECT_EQ (view.getDragSplit(), 0);
@@ -155,9 +159,7 @@ TEST_F (SpectrumTest, ATieTakesTheLowSplit)
 
 TEST_F (SpectrumTest, AClickMovesTheNearerSplitAtOnce)
 {
-    setPlain (*processor, "xLow", 200.0f);
-    setPlain (*processor, "xHigh", 2000.0f);
-    log.entries.clear();
+    startAtSplits (200.0f, 2000.0f);
     const float x = view.frequencyToX (600.0f); // nearer to 200 Hz on the log axis
     mouse.down (x);
     EXPECT_EQ (view.getDragSplit(), 0);
@@ -169,9 +171,7 @@ TEST_F (SpectrumTest, AClickMovesTheNearerSplitAtOnce)
 
 TEST_F (SpectrumTest, DoubleClickResetsTheNearerSplitInsideTheOpenGestures)
 {
-    setPlain (*processor, "xLow", 300.0f);
-    setPlain (*processor, "xHigh", 4000.0f);
-    log.entries.clear();
+    startAtSplits (300.0f, 4000.0f);
 
     const float x = view.frequencyToX (5000.0f);
     mouse.down (x);

@@ -4,6 +4,7 @@
 // feeding, synthetic mouse events sent straight to a component, and a gesture/value log.
 
 #include "product/processor/HalvaneProcessor.h"
+#include "support/MouseEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -97,12 +98,7 @@ private:
 
     juce::MouseEvent make (float x, float y, juce::ModifierKeys mods, int clicks, bool dragged)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now,
-                                 clicks, dragged);
+        return vorltest::makeMouseEvent (component, { x, y }, mods, downPosition, clicks, dragged);
     }
 
     juce::Component& component;
