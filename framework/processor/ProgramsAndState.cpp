@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 namespace tessary
 {
@@ -24,6 +25,61 @@ const juce::Identifier presetProperty ("preset");
 const juce::Identifier presetNameProperty ("presetName");
 const juce::Identifier randomAmountProperty ("randomAmount");
 constexpr double defaultRandomAmount = (double) 0.3f;
+
+// Every "*.vxpreset" file below a folder, at any depth. Folders reached through symbolic links
+// are searched too, but each folder only once, known by its file-system identity: a link to the
+// folder itself or a loop of links ends, and a folder linked from two places lists its presets
+// once. Real sub-folders are searched before linked ones, so a preset is listed under the
+// folder that really holds it; of several links to one folder, the one nearest the top (then
+// first by path) names it, whatever order the system lists a folder in.
+std::vector<juce::File> findPresetFiles (const juce::File& root)
+{
+    std::vector<juce::File> files;
+    std::set<std::pair<int, juce::String>> linkedFolders; // (depth, path): nearest first
+    std::set<juce::uint64> searched;
+
+    // A real folder without an identity is still searched (without links, folders form a
+    // tree); a linked one is followed only when it has one.
+    const auto isNew = [&searched] (const juce::File& folder, bool linked)
+    {
+        const auto id = folder.getFileIdentifier();
+        return id == 0 ? ! linked : searched.insert (id).second;
+    };
+
+    const auto search = [&] (const juce::File& folder, int depth, auto& searchBelow) -> void
+    {
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        {
+            if (! entry.isDirectory())
+            {
+                if (entry.getFileName().matchesWildcard ("*.vxpreset", ! juce::File::areFileNamesCaseSensitive()))
+                    files.push_back (entry);
+            }
+            else if (entry.isSymbolicLink())
+            {
+                linkedFolders.emplace (depth + 1, entry.getFullPathName());
+            }
+            else if (isNew (entry, false))
+            {
+                searchBelow (entry, depth + 1, searchBelow);
+            }
+        }
+    };
+
+    isNew (root, false);
+    search (root, 0, search);
+
+    // Links found below linked folders join the queue.
+    while (! linkedFolders.empty())
+    {
+        const auto [depth, path] = *linkedFolders.begin();
+        linkedFolders.erase (linkedFolders.begin());
+        const juce::File folder (path);
+        if (isNew (folder, true))
+            search (folder, depth, search);
+    }
+    return files;
+}
 
 juce::RangedAudioParameter* asRanged (juce::AudioProcessorParameter* p)
 {
@@ -273,7 +329,7 @@ std::vector<UserPreset> BaseProcessor::getUserPresets() const
     if (folder == juce::File() || ! folder.isDirectory())
         return presets;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.vxpreset"))
+    for (const auto& file : findPresetFiles (folder))
     {
         const auto parent = file.getParentDirectory();
         const bool inFolder = parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName());
