@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace tessary
@@ -444,15 +445,23 @@ bool BaseProcessor::statesEqual (const juce::ValueTree& a, const juce::ValueTree
     if (! childrenEquivalent (extraType) || ! childrenEquivalent (varyType))
         return false;
 
+    // The first child of b that carries each ID, as findParameterChild would find it, looked up
+    // by ID instead of searching b once for every child of a.
+    std::map<juce::String, juce::ValueTree> firstOfB;
+    for (const auto& c : b)
+        if (c.hasProperty (idProperty))
+            firstOfB.emplace (c[idProperty].toString(), c);
+
     int matched = 0;
     for (const auto& c : a)
     {
         if (! c.hasProperty (idProperty))
             continue;
 
-        const auto other = findParameterChild (b, c[idProperty].toString());
-        if (! other.isValid())
+        const auto found = firstOfB.find (c[idProperty].toString());
+        if (found == firstOfB.end())
             return false;
+        const auto& other = found->second;
 
         const double va = numberOf (c[valueProperty], 0.0);
         const double vb = numberOf (other[valueProperty], 0.0);
