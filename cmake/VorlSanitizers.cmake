@@ -25,6 +25,13 @@ if(VORL_FUZZ)
     target_compile_options(vorl_core PRIVATE ${VORL_SANITIZER_COMMON_FLAGS} ${VORL_FUZZ_SANITIZERS}
                                              -fsanitize=fuzzer-no-link)
     target_link_options(vorl_core INTERFACE -fsanitize=address,undefined)
+    # JUCE's modules keep the sanitizers and the edge counters that guide the fuzzer, but not
+    # the comparison tracing: in JUCE's string handling it took about 40 % of the fuzzing time.
+    # Our own readers, where the inputs' values are judged, keep it.
+    foreach(module IN LISTS VORL_JUCE_MODULES)
+        file(GLOB module_sources ${JUCE_MODULES_DIR}/${module}/${module}*.cpp)
+        set_source_files_properties(${module_sources} PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+    endforeach()
     add_subdirectory(${CMAKE_SOURCE_DIR}/tests/fuzz ${CMAKE_BINARY_DIR}/fuzz)
 endif()
 

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -109,57 +112,139 @@ TEST (ProductProcessor, ConstructionDefaults)
     EXPECT_EQ (p.getCurrentProgram(), 0);
 }
 
-TEST (FactoryPresets, Definitions)
+// Every factory program, each as its pairs in order: the whole list must match, so a mistyped
+// ID or value in any program fails here. Loading a program then gives each parameter its value
+// from this list or its default.
+struct FactoryProgram
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+};
+
+const std::vector<FactoryProgram>& factoryPrograms()
+{
+    static const std::vector<FactoryProgram> programs {
+        { "Wide Lift", {
+            { "xLow", 160 }, { "xHigh", 3200 },
+            { "loPos", 0 }, { "loWid", 0 }, { "loVol", 0 },
+            { "midPos", 0 }, { "midWid", 130 }, { "midVol", 0 },
+            { "hiPos", 0 }, { "hiWid", 185 }, { "hiVol", 1 } } },
+        { "Slow Orbit", {
+            { "midPos", 0 }, { "midWid", 110 }, { "midVol", 0 },
+            { "hiPos", 0 }, { "hiWid", 140 }, { "hiVol", 0 },
+            { "loPosShape", 0 }, { "loPosRate", 0.12f }, { "loPosDepth", 35 }, { "loPosPhase", 0 },
+            { "midPosShape", 0 }, { "midPosRate", 0.12f }, { "midPosDepth", 70 }, { "midPosPhase", 120 },
+            { "hiPosShape", 0 }, { "hiPosRate", 0.12f }, { "hiPosDepth", 90 }, { "hiPosPhase", 240 } } },
+        { "Split Chase", {
+            { "xLow", 220 }, { "xHigh", 2800 },
+            { "loPos", 0 }, { "loWid", 40 }, { "loVol", 0 },
+            { "midPosShape", 1 }, { "midPosSync", 1 }, { "midPosDiv", 12 }, { "midPosDepth", 80 }, { "midPosPhase", 0 },
+            { "hiPosShape", 1 }, { "hiPosSync", 1 }, { "hiPosDiv", 10 }, { "hiPosDepth", 100 }, { "hiPosPhase", 180 },
+            { "hiWidShape", 3 }, { "hiWidSync", 1 }, { "hiWidDiv", 10 }, { "hiWidDepth", 40 }, { "hiWidPhase", 0 } } },
+        { "Envelope Bloom", {
+            { "loPos", 0 }, { "loWid", 60 }, { "loVol", 0 },
+            { "midPos", 0 }, { "midWid", 80 }, { "midVol", 0 },
+            { "hiPos", 0 }, { "hiWid", 70 }, { "hiVol", 0 },
+            { "midWidShape", 8 }, { "midWidDepth", 90 }, { "midWidAtt", 8 }, { "midWidRel", 450 },
+            { "hiWidShape", 8 }, { "hiWidDepth", 120 }, { "hiWidAtt", 4 }, { "hiWidRel", 600 },
+            { "loVolShape", 8 }, { "loVolDepth", -25 }, { "loVolAtt", 15 }, { "loVolRel", 250 } } },
+        { "Gated Shimmer", {
+            { "xHigh", 4200 },
+            { "hiPos", 0 }, { "hiWid", 170 }, { "hiVol", 2 },
+            { "hiVolShape", 5 }, { "hiVolSync", 1 }, { "hiVolDiv", 4 }, { "hiVolDepth", -160 }, { "hiVolPhase", 0 },
+            { "hiPosShape", 6 }, { "hiPosSync", 1 }, { "hiPosDiv", 7 }, { "hiPosDepth", 60 }, { "hiPosPhase", 0 },
+            { "midWidShape", 0 }, { "midWidSync", 1 }, { "midWidDiv", 13 }, { "midWidDepth", 40 }, { "midWidPhase", 0 } } },
+        { "Tidal Drift", {
+            { "midPos", 0 }, { "midWid", 120 }, { "midVol", 0 },
+            { "hiPos", 0 }, { "hiWid", 150 }, { "hiVol", 0 },
+            { "loPosShape", 7 }, { "loPosRate", 0.08f }, { "loPosDepth", 30 }, { "loPosPhase", 0 },
+            { "midPosShape", 7 }, { "midPosRate", 0.11f }, { "midPosDepth", 65 }, { "midPosPhase", 0 },
+            { "hiPosShape", 7 }, { "hiPosRate", 0.17f }, { "hiPosDepth", 85 }, { "hiPosPhase", 0 },
+            { "midWidShape", 7 }, { "midWidRate", 0.06f }, { "midWidDepth", 50 }, { "midWidPhase", 0 },
+            { "hiWidShape", 7 }, { "hiWidRate", 0.09f }, { "hiWidDepth", 45 }, { "hiWidPhase", 0 } } },
+        { "Mono Anchor", {
+            { "xLow", 140 }, { "xHigh", 5000 },
+            { "loPos", 0 }, { "loWid", 0 }, { "loVol", 0 },
+            { "midPos", 0 }, { "midWid", 80 }, { "midVol", -1 },
+            { "hiPos", 0 }, { "hiWid", 145 }, { "hiVol", 0 },
+            { "hiPosShape", 6 }, { "hiPosSync", 1 }, { "hiPosDiv", 7 }, { "hiPosDepth", 45 }, { "hiPosPhase", 0 } } },
+        { "Pendulum", {
+            { "xLow", 300 }, { "xHigh", 2000 },
+            { "loPosShape", 0 }, { "loPosSync", 1 }, { "loPosDiv", 14 }, { "loPosDepth", 50 }, { "loPosPhase", 0 },
+            { "midPosShape", 0 }, { "midPosSync", 1 }, { "midPosDiv", 14 }, { "midPosDepth", 80 }, { "midPosPhase", 180 },
+            { "hiPosShape", 4 }, { "hiPosSync", 1 }, { "hiPosDiv", 10 }, { "hiPosDepth", 170 }, { "hiPosPhase", 90 },
+            { "hiVolShape", 1 }, { "hiVolSync", 1 }, { "hiVolDiv", 7 }, { "hiVolDepth", -30 }, { "hiVolPhase", 0 } } },
+    };
+    return programs;
+}
+
+TEST (FactoryPresets, EveryProgramHoldsExactlyItsValues)
 {
     const auto presets = halvane::makeFactoryPresets();
-    ASSERT_EQ (presets.size(), 8u);
+    const auto& expected = factoryPrograms();
+    ASSERT_EQ (presets.size(), expected.size());
 
-    const auto valueOf = [] (const tessary::FactoryPreset& preset, const char* id)
+    size_t total = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
     {
-        std::optional<float> v;
-        for (const auto& [key, value] : preset.values)
-            if (key == id)
-                v = value;
-        return v;
-    };
+        std::vector<std::pair<std::string, float>> want, have;
+        for (const auto& [id, value] : expected[i].values)
+            want.emplace_back (id, value);
+        for (const auto& [id, value] : presets[i].values)
+            have.emplace_back (id.toStdString(), value);
 
-    const auto& wide = presets[0];
-    EXPECT_EQ (wide.name, "Wide Lift");
-    EXPECT_EQ (valueOf (wide, "xLow"), 160.0f);
-    EXPECT_EQ (valueOf (wide, "loWid"), 0.0f);
-    EXPECT_EQ (valueOf (wide, "midWid"), 130.0f);
-    EXPECT_EQ (valueOf (wide, "hiWid"), 185.0f);
-    EXPECT_EQ (valueOf (wide, "hiVol"), 1.0f);
+        EXPECT_EQ (presets[i].name, expected[i].name);
+        EXPECT_EQ (have, want) << expected[i].name;
+        total += want.size();
+    }
+    EXPECT_EQ (total, 153u);
+}
 
-    const auto& orbit = presets[1];
-    EXPECT_FALSE (valueOf (orbit, "xLow").has_value());
-    EXPECT_EQ (valueOf (orbit, "midPosPhase"), 120.0f);
-    EXPECT_EQ (valueOf (orbit, "hiPosPhase"), 240.0f);
-    EXPECT_EQ (valueOf (orbit, "loPosRate"), 0.12f);
+TEST (FactoryPresets, LoadingAProgramSetsItsValuesAndDefaultsForTheRest)
+{
+    halvane::HalvaneProcessor p;
+    const auto& programs = factoryPrograms();
+    ASSERT_EQ (p.getNumPrograms(), (int) programs.size() + 1);
 
-    const auto& shimmer = presets[4];
-    EXPECT_EQ (valueOf (shimmer, "hiVolShape"), 5.0f);
-    EXPECT_EQ (valueOf (shimmer, "hiVolSync"), 1.0f);
-    EXPECT_EQ (valueOf (shimmer, "hiVolDiv"), 4.0f);
-    EXPECT_EQ (valueOf (shimmer, "hiVolDepth"), -160.0f);
+    for (size_t i = 0; i < programs.size(); ++i)
+    {
+        p.setCurrentProgram ((int) i + 1);
+        EXPECT_EQ (p.getProgramName ((int) i + 1), programs[i].name);
 
-    const auto& bloom = presets[3];
-    EXPECT_EQ (valueOf (bloom, "loVolShape"), 8.0f);
-    EXPECT_EQ (valueOf (bloom, "loVolDepth"), -25.0f);
-    EXPECT_EQ (valueOf (bloom, "midWidAtt"), 8.0f);
-    EXPECT_EQ (valueOf (bloom, "hiWidAtt"), 4.0f);
+        std::map<juce::String, float> named;
+        for (const auto& [id, value] : programs[i].values)
+            named[id] = value;
 
-    EXPECT_EQ (valueOf (presets[7], "loPosDiv"), 14.0f);
-    EXPECT_EQ (valueOf (presets[7], "hiPosDepth"), 170.0f);
+        for (auto* parameter : p.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+            const auto id = ranged->getParameterID();
+            const float plain = ranged->convertFrom0to1 (ranged->getValue());
+            if (const auto it = named.find (id); it != named.end())
+            {
+                EXPECT_EQ (ranged->getNormalisableRange().snapToLegalValue (it->second), it->second)
+                    << programs[i].name << " " << id << ": a value the parameter cannot hold";
+                EXPECT_NEAR (plain, it->second, 1e-4f * std::max (1.0f, std::abs (it->second))) << programs[i].name << " " << id;
+            }
+            else
+            {
+                EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1e-6f) << programs[i].name << " " << id;
+            }
+        }
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
 
-    for (const auto& preset : presets)
-        for (const auto& [key, value] : preset.values)
-            for (const char* untouched : { "Solo", "Mute", "Byp" })
-                EXPECT_FALSE (key.endsWith (untouched) || key == "mix" || key == "output") << preset.name << " " << key;
-
+TEST (FactoryPresets, UnknownDivisionNameGivesOneBar)
+{
     halvane::PresetBuilder unknown ("x");
     unknown.syncedLfo (0, 0, 0, "1/5", 10, 0);
-    EXPECT_EQ (valueOf (unknown, "loPosDiv"), 13.0f);
+    std::optional<float> div;
+    for (const auto& [key, value] : unknown.values)
+        if (key == "loPosDiv")
+            div = value;
+    EXPECT_EQ (div, 13.0f);
 }
 
 TEST (ProductProcessor, LiveStateAndCorrelation)

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
+#include <numeric>
 
 namespace
 {
@@ -520,17 +522,57 @@ TEST (HostState, ChildrenOfOtherTypesDoNotCaptureParameters)
     EXPECT_EQ (mixRecords, 1);
 }
 
+// A restore's continuation that runs after its processor was deleted must not touch whatever
+// lives where the processor was: the next processor is made in the very same memory, with a
+// state and an undo history of its own, and the late continuation leaves it exactly as it was
+// (no undo history cleared or retaken, no change message, no parameter or name changed).
 TEST (HostState, ContinuationAfterTheProcessorIsGoneDoesNothing)
 {
     halvane::HalvaneProcessor source;
+    source.setCurrentProgram (3);
     const auto blob = saveState (source);
+    pump();
+
+    struct Storage
     {
-        auto p = std::make_unique<halvane::HalvaneProcessor>();
-        restore (*p, blob);
-        p.reset();
+        Storage() : bytes (::operator new (sizeof (halvane::HalvaneProcessor), std::align_val_t { alignof (halvane::HalvaneProcessor) })) {}
+        ~Storage() { ::operator delete (bytes, std::align_val_t { alignof (halvane::HalvaneProcessor) }); }
+        void* bytes;
+    } storage;
+
+    auto* gone = new (storage.bytes) halvane::HalvaneProcessor();
+    restore (*gone, blob);
+    gone->~HalvaneProcessor(); // its continuation is still waiting in the message queue
+
+    auto* next = new (storage.bytes) halvane::HalvaneProcessor();
+    ASSERT_EQ ((void*) next, (void*) gone);
+    juce::Random random (31);
+    changeEverything (*next, random);
+    next->setPresetName ("Mine");
+    next->pushUndoSnapshot();
+    changeEverything (*next, random);
+    next->pushUndoSnapshot();
+    const auto values = plainValues (*next);
+    const auto history = next->getUndoHistory();
+    ASSERT_EQ (history.size(), 2u);
+
+    {
+        ChangeCounter changes (*next);
+        GestureCounter writes (*next);
+        pump(); // the continuation runs and finds no processor
+        EXPECT_EQ (changes.count, 0);
+        EXPECT_EQ (std::accumulate (writes.writes.begin(), writes.writes.end(), 0), 0);
     }
-    pump(); // the continuation finds no processor
-    SUCCEED();
+
+    EXPECT_EQ (plainValues (*next), values);
+    EXPECT_EQ (next->getPresetName(), "Mine");
+    EXPECT_EQ (next->getCurrentProgram(), 0);
+    ASSERT_EQ (next->getUndoHistory().size(), history.size());
+    for (size_t i = 0; i < history.size(); ++i)
+        EXPECT_TRUE (next->getUndoHistory()[i].isEquivalentTo (history[i])) << i;
+
+    next->~HalvaneProcessor();
+    pump();
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "support/ProcessorHelpers.h"
+#include "support/TempFolder.h"
 #include "product/processor/HalvaneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,9 @@ struct HostListener : juce::AudioProcessorListener
     int programChanges = 0;
 };
 
-// Points HOME at a fresh temporary folder for the test, so that the Documents folder (and the
-// preset folder below it) never is the real one.
+// Points HOME at a temporary folder of the test's own (made atomically, so that no other test
+// process can take it), so that the Documents folder (and the preset folder below it) never is
+// the real one.
 class UserPresetsTest : public ::testing::Test
 {
 protected:
@@ -49,15 +51,15 @@ protected:
     {
         if (const char* home = std::getenv ("HOME"))
             oldHome = home;
-        sandbox = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vorl-presets-home", {}, false);
-        ASSERT_TRUE (sandbox.createDirectory());
-        setenv ("HOME", sandbox.getFullPathName().toRawUTF8(), 1);
+        sandbox = std::make_unique<vorltest::TempFolder> ("vorl-presets-home");
+        ASSERT_TRUE (sandbox->isValid());
+        home = sandbox->get();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
         const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-        ASSERT_TRUE (documents.isAChildOf (sandbox)) << documents.getFullPathName();
+        ASSERT_TRUE (documents.isAChildOf (home)) << documents.getFullPathName();
         folder = p.getUserPresetFolder();
-        ASSERT_TRUE (folder.isAChildOf (sandbox));
+        ASSERT_TRUE (folder.isAChildOf (home));
     }
 
     void TearDown() override
@@ -66,7 +68,7 @@ protected:
             setenv ("HOME", oldHome.toRawUTF8(), 1);
         else
             unsetenv ("HOME");
-        sandbox.deleteRecursively();
+        sandbox.reset();
         pump();
     }
 
@@ -88,7 +90,8 @@ protected:
     }
 
     halvane::HalvaneProcessor p;
-    juce::File sandbox, folder;
+    std::unique_ptr<vorltest::TempFolder> sandbox;
+    juce::File home, folder;
     juce::String oldHome;
 };
 
@@ -129,6 +132,59 @@ TEST_F (UserPresetsTest, ListingOrdersCategoriesThenNamesNaturally)
     };
     EXPECT_EQ (listed, expected);
 }
+
+// Symbolic links inside the preset folder: each case adds links (path in the folder, target as
+// the link stores it: relative, absolute, or outside the folder) to the same three presets.
+struct LinkCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;
+    std::vector<std::pair<juce::String, juce::String>> expected; // category, name
+};
+
+class UserPresetLinks : public UserPresetsTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P (UserPresetLinks, EveryPresetIsListedOnceAndTheListingEnds)
+{
+    write ("top.vxpreset", "<PARAMS/>");
+    write ("A/a.vxpreset", "<PARAMS/>");
+    write ("B/b.vxpreset", "<PARAMS/>");
+    const auto elsewhere = home.getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (elsewhere.getChildFile ("far.vxpreset").replaceWithText ("<PARAMS/>"));
+
+    for (const auto& [path, target] : GetParam().links)
+    {
+        const juce::String text (target);
+        const auto nativeTarget = text == "ELSEWHERE" ? elsewhere.getFullPathName()
+                                : text == "FOLDER"    ? folder.getFullPathName()
+                                                      : text;
+        ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile (path), nativeTarget, false)) << path;
+    }
+
+    std::vector<std::pair<juce::String, juce::String>> listed;
+    for (const auto& preset : p.getUserPresets())
+    {
+        listed.emplace_back (preset.category, preset.name);
+        EXPECT_TRUE (preset.file.existsAsFile()) << preset.file.getFullPathName();
+    }
+    EXPECT_EQ (listed, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (UserPresetsTest, UserPresetLinks, ::testing::Values (
+    LinkCase { "NoLinks", {}, { { "A", "a" }, { "B", "b" }, { "User", "top" } } },
+    LinkCase { "LinkToItsOwnFolder", { { "Again", "." } }, { { "A", "a" }, { "B", "b" }, { "User", "top" } } },
+    LinkCase { "TwoLinksToTheFolder", { { "Again", "FOLDER" }, { "A/Up", ".." } },
+               { { "A", "a" }, { "B", "b" }, { "User", "top" } } },
+    LinkCase { "LoopOfTwoLinks", { { "A/ToB", "../B" }, { "B/ToA", "../A" } },
+               { { "A", "a" }, { "B", "b" }, { "User", "top" } } },
+    LinkCase { "LinkToASubFolderListsItUnderItsOwnName", { { "Favourites", "A" } },
+               { { "A", "a" }, { "B", "b" }, { "User", "top" } } },
+    LinkCase { "LinkToAFolderOutsideIsFollowed", { { "Shared", "ELSEWHERE" }, { "B/Shared too", "ELSEWHERE" } },
+               { { "A", "a" }, { "B", "b" }, { "Shared", "far" }, { "User", "top" } } },
+    LinkCase { "LinkOutsideThatLeadsBackIn", { { "Shared", "ELSEWHERE" }, { "../../../../Elsewhere/Back", "FOLDER" } },
+               { { "A", "a" }, { "B", "b" }, { "Shared", "far" }, { "User", "top" } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (UserPresetsTest, LoadingAppliesValuesVaryAndNameAsOneStep)
 {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace tessary
 {
@@ -25,6 +27,61 @@ const juce::Identifier presetProperty ("preset");
 const juce::Identifier presetNameProperty ("presetName");
 const juce::Identifier randomAmountProperty ("randomAmount");
 constexpr double defaultRandomAmount = (double) 0.3f;
+
+// Every "*.vxpreset" file below a folder, at any depth. Folders reached through symbolic links
+// are searched too, but each folder only once, known by its file-system identity: a link to the
+// folder itself or a loop of links ends, and a folder linked from two places lists its presets
+// once. Real sub-folders are searched before linked ones, so a preset is listed under the
+// folder that really holds it; of several links to one folder, the one nearest the top (then
+// first by path) names it, whatever order the system lists a folder in.
+std::vector<juce::File> findPresetFiles (const juce::File& root)
+{
+    std::vector<juce::File> files;
+    std::set<std::pair<int, juce::String>> linkedFolders; // (depth, path): nearest first
+    std::set<juce::uint64> searched;
+
+    // A real folder without an identity is still searched (without links, folders form a
+    // tree); a linked one is followed only when it has one.
+    const auto isNew = [&searched] (const juce::File& folder, bool linked)
+    {
+        const auto id = folder.getFileIdentifier();
+        return id == 0 ? ! linked : searched.insert (id).second;
+    };
+
+    const auto search = [&] (const juce::File& folder, int depth, auto& searchBelow) -> void
+    {
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        {
+            if (! entry.isDirectory())
+            {
+                if (entry.getFileName().matchesWildcard ("*.vxpreset", ! juce::File::areFileNamesCaseSensitive()))
+                    files.push_back (entry);
+            }
+            else if (entry.isSymbolicLink())
+            {
+                linkedFolders.emplace (depth + 1, entry.getFullPathName());
+            }
+            else if (isNew (entry, false))
+            {
+                searchBelow (entry, depth + 1, searchBelow);
+            }
+        }
+    };
+
+    isNew (root, false);
+    search (root, 0, search);
+
+    // Links found below linked folders join the queue.
+    while (! linkedFolders.empty())
+    {
+        const auto [depth, path] = *linkedFolders.begin();
+        linkedFolders.erase (linkedFolders.begin());
+        const juce::File folder (path);
+        if (isNew (folder, true))
+            search (folder, depth, search);
+    }
+    return files;
+}
 
 juce::RangedAudioParameter* asRanged (juce::AudioProcessorParameter* p)
 {
@@ -369,7 +426,7 @@ std::vector<UserPreset> BaseProcessor::getUserPresets() const
     if (folder == juce::File() || ! folder.isDirectory())
         return presets;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.vxpreset"))
+    for (const auto& file : findPresetFiles (folder))
     {
         const auto parent = file.getParentDirectory();
         const bool inFolder = parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName());
@@ -485,15 +542,23 @@ bool BaseProcessor::statesEqual (const juce::ValueTree& a, const juce::ValueTree
     if (! childrenEquivalent (extraType) || ! childrenEquivalent (varyType))
         return false;
 
+    // The first child of b that carries each ID, as findParameterChild would find it, looked up
+    // by ID instead of searching b once for every child of a.
+    std::map<juce::String, juce::ValueTree> firstOfB;
+    for (const auto& c : b)
+        if (c.hasProperty (idProperty))
+            firstOfB.emplace (c[idProperty].toString(), c);
+
     int matched = 0;
     for (const auto& c : a)
     {
         if (! c.hasProperty (idProperty))
             continue;
 
-        const auto other = findParameterChild (b, c[idProperty].toString());
-        if (! other.isValid())
+        const auto found = firstOfB.find (c[idProperty].toString());
+        if (found == firstOfB.end())
             return false;
+        const auto& other = found->second;
 
         const double va = numberOf (c[valueProperty], 0.0);
         const double vb = numberOf (other[valueProperty], 0.0);

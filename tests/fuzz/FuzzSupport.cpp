@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace juce
@@ -92,15 +93,21 @@ void initialise()
     static auto* juceUp = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (juceUp);
 
-    sandbox = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("vorl-fuzz-" + juce::String ((int) getpid()));
-    sandbox.deleteRecursively();
-    sandbox.createDirectory();
+    // In memory where the system offers it: the preset target writes and reads a file for every
+    // input, which on a disk costs more than the rest of the input.
+    const juce::File inMemory ("/dev/shm");
+    const auto base = inMemory.isDirectory() && inMemory.hasWriteAccess()
+                          ? inMemory
+                          : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    std::string pattern = base.getChildFile ("vorl-fuzz-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+    sandbox = juce::File (pattern);
     setenv ("HOME", sandbox.getFullPathName().toRawUTF8(), 1);
     std::atexit ([] { sandbox.deleteRecursively(); });
 }
 
-Rig::Rig()
+Rig::Rig (Kind k) : kind (k)
 {
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
@@ -112,13 +119,48 @@ Rig::Rig()
         raw.push_back (processor.valueTreeState.getRawParameterValue (parameter->getParameterID()));
         effective.push_back (processor.getValuePointer (parameter->getParameterID().toRawUTF8()));
     }
+
+    before.values.resize (parameters.size());
+    before.varyRanges.resize ((size_t) tessary::VaryEngine::capacity);
+
+    if (kind == Kind::quick)
+    {
+        // Fill the undo history up to its limit with states that differ from each other.
+        auto* mix = processor.valueTreeState.getParameter ("mix");
+        for (int i = 0; i <= 100; ++i)
+        {
+            mix->setValueNotifyingHost ((float) i / 100.0f);
+            processor.pushUndoSnapshot();
+        }
+        mix->setValueNotifyingHost (mix->getDefaultValue());
+        processor.pushUndoSnapshot();
+    }
+    else
+    {
+        bringBackFreshState();
+    }
 }
 
-halvane::HalvaneProcessor& Rig::reset()
+void Rig::bringBackFreshState()
 {
     processor.setStateInformation (freshState.getData(), (int) freshState.getSize());
     runPendingMessages();
-    return processor;
+}
+
+halvane::HalvaneProcessor& Rig::begin()
+{
+    auto& p = processor;
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+        before.values[i] = parameters[i]->getValue();
+    for (int i = 0; i < tessary::VaryEngine::capacity; ++i)
+        before.varyRanges[(size_t) i] = p.vary.range (i);
+    before.varyRate = p.vary.getRate();
+    before.program = p.getCurrentProgram();
+    before.undoEntries = p.getUndoHistory().size();
+    before.name = p.getPresetName();
+    before.randomAmount = p.getRandomAmount();
+    return p;
 }
 
 void runPendingMessages()
@@ -126,6 +168,14 @@ void runPendingMessages()
     for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
+}
+
+bool isThoroughInput (const uint8_t* data, size_t size, unsigned every)
+{
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    return every <= 1 || hash % every == 0;
 }
 
 void Rig::check (const char* stage)
@@ -163,22 +213,58 @@ void Rig::check (const char* stage)
         fail (stage, "program " + juce::String (p.getCurrentProgram()));
 }
 
-void Rig::exercise()
+void Rig::processOneBlock (const char* stage)
 {
-    auto& p = processor;
-    runPendingMessages();
-    check ("after load");
-
-    for (int s = 0; s < 256; ++s)
+    for (int s = 0; s < buffer.getNumSamples(); ++s)
     {
         buffer.setSample (0, s, std::sin ((float) s * 0.07f));
         buffer.setSample (1, s, std::sin ((float) s * 0.05f));
     }
     juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    check ("after a block");
+    processor.processBlock (buffer, midi);
 
-    const auto saved = blobOf (p);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int s = 0; s < buffer.getNumSamples(); ++s)
+            if (! std::isfinite (buffer.getSample (c, s)))
+                fail (stage, "output sample " + juce::String (s) + " of channel " + juce::String (c) + " is "
+                                 + juce::String (buffer.getSample (c, s)));
+    check (stage);
+}
+
+void Rig::afterInput (bool accepted)
+{
+    auto& p = processor;
+    runPendingMessages();
+    check ("after load");
+
+    if (! accepted)
+    {
+        const char* stage = "after an input that was not accepted";
+        for (size_t i = 0; i < parameters.size(); ++i)
+            if (parameters[i]->getValue() != before.values[i])
+                fail (stage, parameters[i]->getParameterID() + " changed");
+        for (int i = 0; i < tessary::VaryEngine::capacity; ++i)
+            if (p.vary.range (i) != before.varyRanges[(size_t) i])
+                fail (stage, "Vary range " + juce::String (i) + " changed");
+        if (p.vary.getRate() != before.varyRate || p.getCurrentProgram() != before.program
+            || p.getUndoHistory().size() != before.undoEntries || p.getPresetName() != before.name
+            || p.getRandomAmount() != before.randomAmount)
+            fail (stage, "the Vary rate, program, undo history, name or Random amount changed");
+        return;
+    }
+
+    processOneBlock ("after a block");
+    if (kind == Kind::quick)
+        return;
+
+    p.undo();
+    check ("after undo");
+    p.redo();
+    check ("after redo");
+    processOneBlock ("after a block following undo and redo");
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
         fail ("after save", "the saved state does not read back");
@@ -186,12 +272,11 @@ void Rig::exercise()
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     runPendingMessages();
     check ("after restoring the saved state");
+    processOneBlock ("after a block following the restore");
 
-    p.undo();
-    p.redo();
-    check ("after undo and redo");
-    p.processBlock (buffer, midi);
-    check ("after another block");
+    // Back to the fresh state now rather than before the next thorough input: what this input
+    // made is freed within its own run, so the fuzzer sees no growth it would look into.
+    bringBackFreshState();
 }
 
 std::vector<juce::MemoryBlock> hostStateSeeds()

@@ -8,7 +8,7 @@
 
 namespace
 {
-vorlfuzz::Rig* rig = nullptr;
+vorlfuzz::Rigs* rigs = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
     vorlfuzz::initialise();
     if (vorlfuzz::makeSeedsIfAsked (*argc, *argv, vorlfuzz::hostStateSeeds))
         std::exit (0);
-    rig = new vorlfuzz::Rig();
+    rigs = new vorlfuzz::Rigs();
     return 0;
 }
 
@@ -25,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
 
-    rig->reset().setStateInformation (data, (int) size);
-    rig->exercise();
+    // A restore that reads the blob replaces the live tree; one that ignores it leaves it.
+    auto& rig = rigs->forInput (data, size);
+    auto& p = rig.begin();
+    const auto before = p.valueTreeState.state;
+    p.setStateInformation (data, (int) size);
+    const bool accepted = p.valueTreeState.state != before;
+
+    rig.afterInput (accepted);
     return 0;
 }

@@ -5,11 +5,16 @@
 #include "FuzzSupport.h"
 
 #include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
 juce::File presetFile;
-vorlfuzz::Rig* rig = nullptr;
+std::string presetPath;
+vorlfuzz::Rigs* rigs = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
@@ -18,24 +23,39 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
     if (vorlfuzz::makeSeedsIfAsked (*argc, *argv, vorlfuzz::presetFileSeeds))
         std::exit (0);
     presetFile = vorlfuzz::scratchPresetFile();
-    rig = new vorlfuzz::Rig();
+    presetPath = presetFile.getFullPathName().toStdString();
+    rigs = new vorlfuzz::Rigs();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Plain POSIX writes: JUCE's file stream syncs the file to the disk on every flush, which
+    // would cost more than the rest of the input.
+    const int fd = ::open (presetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        std::abort();
+    for (size_t written = 0; written < size;)
     {
-        juce::FileOutputStream out (presetFile);
-        if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed() || ! out.write (data, size))
+        const auto n = ::write (fd, data + written, size - written);
+        if (n <= 0)
+            std::abort();
+        written += (size_t) n;
+    }
+    ::close (fd);
+
+    auto& rig = rigs->forInput (data, size);
+    auto& p = rig.begin();
+
+    // The listing does not read the files, so it is enough to look at it now and then.
+    if (&rig == &rigs->thorough)
+    {
+        const auto presets = p.getUserPresets();
+        if (presets.size() != 1 || presets.front().name != "Input" || presets.front().category != "Fuzz")
             std::abort();
     }
 
-    auto& p = rig->reset();
-    const auto presets = p.getUserPresets();
-    if (presets.size() != 1 || presets.front().name != "Input" || presets.front().category != "Fuzz")
-        std::abort();
-
-    p.loadUserPreset (presetFile);
-    rig->exercise();
+    const bool accepted = p.loadUserPreset (presetFile);
+    rig.afterInput (accepted);
     return 0;
 }
