@@ -3,7 +3,7 @@
 
 #include "product/processor/HalvaneProcessor.h"
 #include "support/HostedPlugins.h"
-#include "support/TempHome.h"
+#include "support/TempFolder.h"
 #include "testhost/Signals.h"
 #include "testhost/TestHost.h"
 
@@ -129,9 +129,10 @@ std::vector<std::string> inProcessTexts (halvane::HalvaneProcessor& processor)
 }
 
 // A folder of its own for one test, removed afterwards.
-struct ScratchFolder : vorltest::TempFolder
+struct ScratchFolder
 {
-    ScratchFolder() : vorltest::TempFolder ("vorl-boundary") {}
+    vorltest::TempFolder temp { "vorl-boundary" };
+    const juce::File folder = temp.get();
 };
 
 } // namespace

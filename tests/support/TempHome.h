@@ -1,57 +1,34 @@
 #pragma once
 
-// Folders of a test's own. TempFolder makes a new folder under the system's temporary folder
-// atomically with a unique name (mkdtemp), so that test processes running side by side never
-// share one, and removes it with everything in it when it goes. TempHome also points HOME at it
-// while it lives (the user's Documents and preset folders follow HOME), then puts HOME back.
+// A home folder of a test's own: a new folder made atomically with a unique name (TempFolder), so
+// that test processes running side by side never share one, with HOME pointed at it while it
+// lives (the user's Documents and preset folders follow HOME); then HOME is put back.
 
-#include <juce_core/juce_core.h>
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace vorltest
 {
 
-class TempFolder
+class TempHome
 {
+    TempFolder temp;
+
 public:
-    explicit TempFolder (const char* prefix = "vorl-test")
+    explicit TempHome (const char* prefix = "vorl-home") : temp (prefix), folder (temp.get())
     {
-        const auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile (juce::String (prefix) + "-XXXXXX")
-                                 .getFullPathName();
-        std::vector<char> path (pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
-        if (mkdtemp (path.data()) != nullptr)
-            folder = juce::File (juce::CharPointer_UTF8 (path.data()));
-        else
-            ADD_FAILURE() << "could not make a temporary folder from " << pattern;
-    }
+        if (! temp.isValid())
+            ADD_FAILURE() << "could not make a temporary home folder";
 
-    ~TempFolder()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-
-    juce::File folder;
-
-    JUCE_DECLARE_NON_COPYABLE (TempFolder)
-};
-
-class TempHome : public TempFolder
-{
-public:
-    explicit TempHome (const char* prefix = "vorl-home") : TempFolder (prefix)
-    {
         if (const char* home = std::getenv ("HOME"))
         {
             hadHome = true;
             oldHome = home;
         }
-        if (folder != juce::File())
+        if (temp.isValid())
             setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
@@ -62,6 +39,10 @@ public:
         else
             unsetenv ("HOME");
     }
+
+    const juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (TempHome)
 
 private:
     bool hadHome = false;
