@@ -3,6 +3,7 @@
 #include "framework/processor/ParameterHelpers.h"
 #include "framework/processor/TempoDivisions.h"
 #include "product/processor/HalvaneProcessor.h"
+#include "support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -61,25 +62,7 @@ TEST (ParameterHelpers, CentreSkewAndAddFloat)
     tessary::addFloat (layout, "b", "B", -24, 24, 0, "dB", tessary::noCentre);
     tessary::addBool (layout, "c", "C");
 
-    struct Holder : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } holder;
+    vorltest::BareProcessor holder;
     juce::AudioProcessorValueTreeState tree (holder, nullptr, "PARAMS", std::move (layout));
 
     auto* a = tree.getParameter ("a");

@@ -61,9 +61,16 @@ protected:
         ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
     }
 
+    // Everything under the home folder except the hidden folders that desktop libraries keep
+    // there on their own (GLib's dconf cache appears in ~/.cache at any time).
     juce::Array<juce::File> allFiles() const
     {
-        return home.folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no);
+        juce::Array<juce::File> files;
+        for (const auto& file : home.folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                                            juce::File::FollowSymlinks::no))
+            if (! file.getRelativePathFrom (home.folder).startsWithChar ('.'))
+                files.add (file);
+        return files;
     }
 };
 
