@@ -1,6 +1,7 @@
 #include "kit/KnobBody.h"
 
 #include "kit/HelpBar.h"
+#include "kit/SharedCache.h"
 #include "kit/Theme.h"
 
 #include <cmath>
@@ -35,33 +36,30 @@ float physicalScale (juce::Graphics& g)
     return juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
 }
 
-const juce::Image& decodedPicture (EmbeddedBytes bytes, juce::Image& slot)
+juce::Image decodedPicture (EmbeddedBytes bytes)
 {
-    if (bytes.isValid())
-        slot = juce::ImageCache::getFromMemory (bytes.data, bytes.size);
-    return slot;
+    return bytes.isValid() ? juce::ImageFileFormat::loadFrom (bytes.data, (size_t) bytes.size) : juce::Image();
 }
 
-const juce::Image& largePicture()
+// The decoded pictures and the bodies scaled from them, kept until JUCE shuts down. Drawn on the
+// message thread only.
+struct KnobPictures
 {
-    static juce::Image picture;
-    static const bool decoded = (decodedPicture (assets::knobBodyPng(), picture), true);
-    juce::ignoreUnused (decoded);
-    return picture;
-}
+    bool decoded = false;
+    juce::Image large, small;
+    std::map<int, juce::Image> bodies;
+};
 
-const juce::Image& smallPicture()
+KnobPictures& knobPictures()
 {
-    static juce::Image picture;
-    static const bool decoded = (decodedPicture (assets::knobBodySmallPng(), picture), true);
-    juce::ignoreUnused (decoded);
-    return picture;
-}
-
-std::map<int, juce::Image>& bodyCache()
-{
-    static std::map<int, juce::Image> cache;
-    return cache;
+    auto& pictures = SharedCache<KnobPictures>::get();
+    if (! pictures.decoded)
+    {
+        pictures.large = decodedPicture (assets::knobBodyPng());
+        pictures.small = decodedPicture (assets::knobBodySmallPng());
+        pictures.decoded = true;
+    }
+    return pictures;
 }
 
 struct TextFonts
@@ -163,7 +161,8 @@ juce::Image renderKnobBody (int n)
 const juce::Image& knobBodyImage (int n)
 {
     const auto d = juce::jlimit (8, 1024, n);
-    auto& cache = bodyCache();
+    auto& pictures = knobPictures();
+    auto& cache = pictures.bodies;
 
     if (auto it = cache.find (d); it != cache.end())
         return it->second;
@@ -171,7 +170,7 @@ const juce::Image& knobBodyImage (int n)
     if (cache.size() > 48)
         cache.clear();
 
-    juce::Image source = (d <= 96 && smallPicture().isValid()) ? smallPicture() : largePicture();
+    juce::Image source = (d <= 96 && pictures.small.isValid()) ? pictures.small : pictures.large;
     juce::Image result;
 
     if (source.isValid())
@@ -190,7 +189,7 @@ const juce::Image& knobBodyImage (int n)
 
 int knobBodyCacheSize()
 {
-    return static_cast<int> (bodyCache().size());
+    return SharedCache<KnobPictures>::exists() ? static_cast<int> (SharedCache<KnobPictures>::get().bodies.size()) : 0;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "Painters.h"
 
+#include "SharedCache.h"
+
 #include <cstring>
 #include <map>
 
@@ -122,16 +124,21 @@ namespace
 
     const NamedResource namedResources[] { { "backdrop_jpg", &assets::backdropJpg } };
 
+    // The decoded backdrop and its scaled copies, kept until JUCE shuts down. Message thread only.
+    struct Backdrops
+    {
+        std::map<juce::String, juce::Image> sources;
+        std::deque<BackdropCacheEntry> entries;
+    };
+
     std::map<juce::String, juce::Image>& backdropSource()
     {
-        static std::map<juce::String, juce::Image> sources;
-        return sources;
+        return SharedCache<Backdrops>::get().sources;
     }
 
     std::deque<BackdropCacheEntry>& scaledCache()
     {
-        static std::deque<BackdropCacheEntry> entries;
-        return entries;
+        return SharedCache<Backdrops>::get().entries;
     }
 
     juce::Image decodePicture (const char* name)

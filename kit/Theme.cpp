@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "SharedCache.h"
+
 #include <cwctype>
 
 #include "VorlAssets.h" // generated from assets/ (cmake/VorlAssets.cmake)
@@ -84,56 +86,56 @@ namespace
         return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
     }
 
+    enum TypefaceSlot { archivoRegular, archivoMedium, archivoItalic, archivoExpanded, monoRegular, monoMedium, numSlots };
+
+    // Each typeface is loaded on first use and kept (with the glyphs it loads) until JUCE shuts
+    // down; text may be laid out on any thread.
+    struct Typefaces
+    {
+        juce::CriticalSection lock;
+        std::array<juce::Typeface::Ptr, numSlots> single;
+        std::array<bool, numSlots> loaded {};
+        std::array<juce::Typeface::Ptr, 4> sora;
+        bool soraLoaded = false;
+    };
+
+    juce::Typeface::Ptr sharedTypeface (TypefaceSlot slot, const void* data, int size)
+    {
+        auto& typefaces = SharedCache<Typefaces>::get();
+        const juce::ScopedLock lock (typefaces.lock);
+        if (! typefaces.loaded[(size_t) slot])
+        {
+            typefaces.single[(size_t) slot] = loadTypeface (data, size);
+            typefaces.loaded[(size_t) slot] = true;
+        }
+        return typefaces.single[(size_t) slot];
+    }
+
 #define VORL_TYPEFACE(symbol) loadTypeface (VorlAssets::symbol, VorlAssets::symbol##Size)
+#define VORL_SHARED_TYPEFACE(slot, symbol) sharedTypeface (slot, VorlAssets::symbol, VorlAssets::symbol##Size)
 } // namespace
 
-juce::Typeface::Ptr archivoRegularTypeface()
-{
-    static const juce::Typeface::Ptr typeface = VORL_TYPEFACE (ArchivoRegular_ttf);
-    return typeface;
-}
-
-juce::Typeface::Ptr archivoMediumTypeface()
-{
-    static const juce::Typeface::Ptr typeface = VORL_TYPEFACE (ArchivoMedium_ttf);
-    return typeface;
-}
-
-juce::Typeface::Ptr archivoItalicTypeface()
-{
-    static const juce::Typeface::Ptr typeface = VORL_TYPEFACE (ArchivoItalic_ttf);
-    return typeface;
-}
-
-juce::Typeface::Ptr archivoExpandedTypeface()
-{
-    static const juce::Typeface::Ptr typeface = VORL_TYPEFACE (ArchivoExpandedSemiBold_ttf);
-    return typeface;
-}
-
-juce::Typeface::Ptr monoRegularTypeface()
-{
-    static const juce::Typeface::Ptr typeface = VORL_TYPEFACE (JetBrainsMonoRegular_ttf);
-    return typeface;
-}
-
-juce::Typeface::Ptr monoMediumTypeface()
-{
-    static const juce::Typeface::Ptr typeface = VORL_TYPEFACE (JetBrainsMonoMedium_ttf);
-    return typeface;
-}
+juce::Typeface::Ptr archivoRegularTypeface() { return VORL_SHARED_TYPEFACE (archivoRegular, ArchivoRegular_ttf); }
+juce::Typeface::Ptr archivoMediumTypeface() { return VORL_SHARED_TYPEFACE (archivoMedium, ArchivoMedium_ttf); }
+juce::Typeface::Ptr archivoItalicTypeface() { return VORL_SHARED_TYPEFACE (archivoItalic, ArchivoItalic_ttf); }
+juce::Typeface::Ptr archivoExpandedTypeface() { return VORL_SHARED_TYPEFACE (archivoExpanded, ArchivoExpandedSemiBold_ttf); }
+juce::Typeface::Ptr monoRegularTypeface() { return VORL_SHARED_TYPEFACE (monoRegular, JetBrainsMonoRegular_ttf); }
+juce::Typeface::Ptr monoMediumTypeface() { return VORL_SHARED_TYPEFACE (monoMedium, JetBrainsMonoMedium_ttf); }
 
 const std::array<juce::Typeface::Ptr, 4>& soraTypefaces()
 {
-    static const std::array<juce::Typeface::Ptr, 4> typefaces {
-        VORL_TYPEFACE (SoraLight_ttf),
-        VORL_TYPEFACE (SoraRegular_ttf),
-        VORL_TYPEFACE (SoraMedium_ttf),
-        VORL_TYPEFACE (SoraSemiBold_ttf),
-    };
-    return typefaces;
+    auto& typefaces = SharedCache<Typefaces>::get();
+    const juce::ScopedLock lock (typefaces.lock);
+    if (! typefaces.soraLoaded)
+    {
+        typefaces.sora = { VORL_TYPEFACE (SoraLight_ttf), VORL_TYPEFACE (SoraRegular_ttf),
+                           VORL_TYPEFACE (SoraMedium_ttf), VORL_TYPEFACE (SoraSemiBold_ttf) };
+        typefaces.soraLoaded = true;
+    }
+    return typefaces.sora;
 }
 
+#undef VORL_SHARED_TYPEFACE
 #undef VORL_TYPEFACE
 
 //==============================================================================

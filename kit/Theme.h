@@ -105,7 +105,8 @@ bool isOnDark (const juce::Component* c);
 void markOnDark (juce::Component& c);
 
 //==============================================================================
-// Typefaces, created once from the embedded font files; null when a file cannot be loaded.
+// Typefaces, created on first use from the embedded font files and kept until JUCE shuts down
+// (kit/SharedCache.h); null when a file cannot be loaded.
 juce::Typeface::Ptr archivoRegularTypeface();
 juce::Typeface::Ptr archivoMediumTypeface();
 juce::Typeface::Ptr archivoItalicTypeface();
@@ -135,7 +136,7 @@ juce::Font sectionTitleFont (float height);                  // Sora SemiBold at
 
 //==============================================================================
 // The embedded files' bytes, for code that decodes them itself (the knob painter decodes the knob
-// pictures with juce::ImageCache::getFromMemory (data, size)). data is null and size 0 when a
+// pictures with juce::ImageFileFormat::loadFrom (data, size)). data is null and size 0 when a
 // file is not built in.
 //
 // The same arrays are reachable directly through the generated header "VorlAssets.h" (namespace

@@ -4,6 +4,7 @@
 
 #include "../HelpBar.h"
 #include "../Painters.h"
+#include "../SharedCache.h"
 #include "../Theme.h"
 
 #include <algorithm>
@@ -114,6 +115,13 @@ namespace
         }
     }
 
+    // Answers of hasOwnGlyph, dropped with the kit's typefaces when JUCE shuts down (a typeface
+    // made later may have the address of one released).
+    struct KnownGlyphs
+    {
+        std::map<std::pair<juce::Typeface*, juce::juce_wchar>, bool> known;
+    };
+
     // Whether the typeface draws the character itself rather than its missing-glyph box (the
     // outline of a code point no font holds). Answers are kept: message thread only.
     bool hasOwnGlyph (juce::Typeface& typeface, juce::juce_wchar c)
@@ -121,7 +129,7 @@ namespace
         if (c < 0x80)
             return true;
 
-        static std::map<std::pair<juce::Typeface*, juce::juce_wchar>, bool> known;
+        auto& known = vx::SharedCache<KnownGlyphs>::get().known;
         const auto key = std::make_pair (&typeface, c);
         if (const auto found = known.find (key); found != known.end())
             return found->second;

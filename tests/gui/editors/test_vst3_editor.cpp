@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -233,9 +234,7 @@ TEST (Vst3Editor, OpenCloseFiftyTimesWhileAudioRuns)
         }
     });
 
-    // VORL_EDITOR_CYCLES: the leak test below runs this with other counts.
-    const char* cyclesText = std::getenv ("VORL_EDITOR_CYCLES");
-    const int cycles = cyclesText != nullptr ? juce::jlimit (1, 1000, std::atoi (cyclesText)) : 50;
+    const int cycles = 50;
 
     juce::Random random (11);
     for (int cycle = 0; cycle < cycles; ++cycle)
@@ -255,49 +254,76 @@ TEST (Vst3Editor, OpenCloseFiftyTimesWhileAudioRuns)
     EXPECT_EQ (instance.getActiveEditor(), nullptr);
 }
 
-// The same cycles in processes of their own, so that JUCE's leak detector (in builds that have
-// it: JUCE_CHECK_MEMORY_LEAKS with JUCE_LOG_ASSERTIONS) reports at exit whatever is left behind,
-// in the host and in the module. Objects that live until exit in function-local statics (the
-// kit's typefaces) are reported by any run that draws, so the fifty cycles are compared with a
-// single one: opening and closing the editor must add nothing.
+// What a run of this program printed that JUCE's leak detector reports (a count of objects of a
+// class still alive when its counter goes at exit, or deleted twice), and its other assertions.
+struct ExitReport
+{
+    juce::StringArray leaks, assertions;
+};
+
+ExitReport readExitReport (const juce::String& output)
+{
+    ExitReport report;
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        if (line.contains ("juce_LeakedObjectDetector.h") || line.contains ("Leaked objects detected")
+            || line.contains ("Dangling pointer deletion"))
+            report.leaks.add (line);
+        else if (line.contains ("JUCE Assertion failure"))
+            report.assertions.add (line);
+    }
+    return report;
+}
+
+// Runs this program again with the one test, as a child that the tests below read.
+bool runChild (const char* test, const char* mode, juce::String& output)
+{
+    setenv ("VORL_EDITOR_CHILD", mode, 1);
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const bool started = child.start (juce::StringArray { self, juce::String ("--gtest_filter=") + test });
+    output = started ? child.readAllProcessOutput() : juce::String ("could not start ") + self;
+    if (started)
+        child.waitForProcessToFinish (120000);
+    unsetenv ("VORL_EDITOR_CHILD");
+    return started && child.getExitCode() == 0 && output.contains ("[  PASSED  ] 1 test");
+}
+
+// In the child of the test below only: leaks one object of a class with a leak detector, which
+// the detector must then report at exit.
+TEST (Vst3Editor, LeakDetectorCanary)
+{
+    const char* mode = std::getenv ("VORL_EDITOR_CHILD");
+    if (mode == nullptr || std::string (mode) != "canary")
+        GTEST_SKIP();
+    new juce::Path(); // deliberately never deleted
+}
+
+// The fifty cycles in a process of its own, ended as a host ends: the plug-in instance released
+// (the module's JUCE shuts down with it), then JUCE's hosting side releasing the module at exit.
+// In builds with JUCE's leak detector (JUCE_CHECK_MEMORY_LEAKS with JUCE_LOG_ASSERTIONS) nothing
+// may be reported at exit, by the module or by this program (which made an editor in-process
+// too), and no JUCE assertion may fire on the way. A planted leak shows that the reports reach
+// what is read here. Without the detector the run is checked to pass and exit cleanly.
 TEST (Vst3Editor, NoLeaksAfterTheCycles)
 {
     if (std::getenv ("VORL_EDITOR_CHILD") != nullptr)
         GTEST_SKIP();
 
-   #if ! JUCE_CHECK_MEMORY_LEAKS
+   #if JUCE_CHECK_MEMORY_LEAKS && (JUCE_LOG_ASSERTIONS || JUCE_DEBUG)
+    juce::String canary;
+    ASSERT_TRUE (runChild ("Vst3Editor.LeakDetectorCanary", "canary", canary)) << canary;
+    ASSERT_FALSE (readExitReport (canary).leaks.isEmpty()) << "a planted leak was not reported:\n" << canary;
+   #else
     std::cout << "[ note     ] this build has no leak detector (configure with "
-                 "-DCMAKE_CXX_FLAGS=\"-DJUCE_CHECK_MEMORY_LEAKS=1 -DJUCE_LOG_ASSERTIONS=1\"); checking the exits only\n";
+                 "-DCMAKE_CXX_FLAGS=\"-DJUCE_CHECK_MEMORY_LEAKS=1 -DJUCE_LOG_ASSERTIONS=1\"); checking the exit only\n";
    #endif
 
-    const auto run = [] (int cycles, juce::String& output)
-    {
-        setenv ("VORL_EDITOR_CHILD", "1", 1);
-        setenv ("VORL_EDITOR_CYCLES", juce::String (cycles).toRawUTF8(), 1);
-        juce::ChildProcess child;
-        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-        const bool started = child.start (juce::StringArray { self, "--gtest_filter=Vst3Editor.OpenCloseFiftyTimesWhileAudioRuns" });
-        output = started ? child.readAllProcessOutput() : juce::String ("could not start ") + self;
-        if (started)
-            child.waitForProcessToFinish (120000);
-        unsetenv ("VORL_EDITOR_CHILD");
-        unsetenv ("VORL_EDITOR_CYCLES");
-        return started && child.getExitCode() == 0 && output.contains ("[  PASSED  ] 1 test");
-    };
-    const auto leakReports = [] (const juce::String& output)
-    {
-        int count = 0;
-        for (const auto& line : juce::StringArray::fromLines (output))
-            count += line.contains ("LeakedObjectDetector") || line.contains ("Leaked objects") ? 1 : 0;
-        return count;
-    };
-
-    juce::String once, fifty;
-    ASSERT_TRUE (run (1, once)) << once;
-    ASSERT_TRUE (run (50, fifty)) << fifty;
-    std::cout << "[ note     ] leak reports at exit: " << leakReports (once) << " after one editor, "
-              << leakReports (fifty) << " after fifty\n";
-    EXPECT_EQ (leakReports (fifty), leakReports (once)) << fifty;
+    juce::String output;
+    ASSERT_TRUE (runChild ("Vst3Editor.OpenCloseFiftyTimesWhileAudioRuns", "cycles", output)) << output;
+    const auto report = readExitReport (output);
+    EXPECT_TRUE (report.leaks.isEmpty()) << report.leaks.joinIntoString ("\n");
+    EXPECT_TRUE (report.assertions.isEmpty()) << report.assertions.joinIntoString ("\n");
 }
 
 } // namespace
