@@ -360,11 +360,20 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto extraCopy = extra.createCopy();
     const auto varyCopy = varyState.createCopy();
 
+    // The tree is complete before it becomes the live state: once live, the parameter tree's timer
+    // writes into it on the message thread, under a lock of JUCE's own that this thread cannot
+    // take. The kept children carry no "id": JUCE would bind a parameter of that ID to them.
+    if (! tree.hasProperty (randomAmountProperty))
+        tree.setProperty (randomAmountProperty, defaultRandomAmount, nullptr);
+    for (auto& child : otherChildren)
+    {
+        child.removeProperty (idProperty, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
     {
         std::lock_guard<std::mutex> lock (stateLock);
         valueTreeState.replaceState (tree);
-        for (auto& child : otherChildren)
-            valueTreeState.state.appendChild (child, nullptr);
     }
 
     for (auto* p : parameters)
@@ -387,12 +396,6 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     currentProgram.store (program >= 0 && program < (int) programs.size() ? program : 0);
     setPresetName (name);
-
-    {
-        std::lock_guard<std::mutex> lock (stateLock);
-        if (! valueTreeState.state.hasProperty (randomAmountProperty))
-            valueTreeState.state.setProperty (randomAmountProperty, defaultRandomAmount, nullptr);
-    }
 
     readExtraState (extraCopy);
     vary.readState (varyCopy);
