@@ -3,6 +3,7 @@
 #include "testhost/Signals.h"
 #include "testhost/SnapshotCommand.h"
 #include "testhost/TestHost.h"
+#include "testhost/XErrors.h"
 
 #include <juce_events/juce_events.h>
 
@@ -485,6 +486,9 @@ int main (int argc, char** argv)
         std::cout << usageText;
         return 0;
     }
+
+    // As a desktop host: errors about windows of other clients that vanished are not fatal.
+    vorlhost::installXErrorHandler();
 
     if (command == "snapshot")
     {

@@ -4,9 +4,10 @@
 // CTest runs every test as a process of its own, many at once. Each process works in a temporary
 // folder of its own: TMPDIR (JUCE's temporary folder) and HOME (the Documents folder, and the
 // user preset folder below it) point into it, so no two processes ever meet in a file or folder
-// name, and nothing is left behind.
+// name, and nothing is left behind. X errors are handled as a desktop host handles them.
 
 #include "support/TempFolder.h"
+#include "testhost/XErrors.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -28,6 +29,9 @@ int main (int argc, char** argv)
     }
     setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // Other test processes share the display, and their windows vanish at any time.
+    vorlhost::installXErrorHandler();
 
     int result = 0;
     {

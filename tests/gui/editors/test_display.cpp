@@ -4,6 +4,10 @@
 
 #include "testhost/XScreen.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
 namespace
 {
 struct WindowManagerAtoms
@@ -16,3 +20,15 @@ struct WindowManagerAtoms
     }
 } windowManagerAtoms;
 } // namespace
+
+// The screen suites open their windows on the display of their own that scripts/xvfb-run.sh
+// starts beside the shared one, where no other suite's window covers an editor being read.
+TEST (ScreenDisplay, TheSuiteRunsOnTheScreenDisplay)
+{
+    const char* screen = std::getenv ("VORL_SCREEN_DISPLAY");
+    if (screen == nullptr || *screen == 0)
+        GTEST_SKIP() << "no screen display (not run by scripts/xvfb-run.sh)";
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr);
+    EXPECT_STREQ (std::getenv ("DISPLAY"), screen);
+    EXPECT_EQ (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), juce::String (screen));
+}
