@@ -1,6 +1,7 @@
 #include "kit/KnobBody.h"
 
 #include "kit/HelpBar.h"
+#include "kit/Painters.h"
 #include "kit/SharedCache.h"
 #include "kit/Theme.h"
 
@@ -29,11 +30,6 @@ void strokeCircle (juce::Graphics& g, float cx, float cy, float diameter, float 
 {
     const auto d = juce::jmax (diameter, 0.0f);
     g.drawEllipse (cx - 0.5f * d, cy - 0.5f * d, d, d, thickness);
-}
-
-float physicalScale (juce::Graphics& g)
-{
-    return juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
 }
 
 juce::Image decodedPicture (EmbeddedBytes bytes)

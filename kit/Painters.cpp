@@ -12,11 +12,6 @@ namespace
 {
     juce::Colour alphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
 
-    float physicalScale (juce::Graphics& g)
-    {
-        return juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-    }
-
     juce::Rectangle<float> clampedRect (float x, float y, float w, float h)
     {
         return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
@@ -227,6 +222,11 @@ void clearBackdropCache()
 
 //==============================================================================
 // Painters
+
+float physicalScale (juce::Graphics& g)
+{
+    return juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+}
 
 float hairlineWidth (juce::Graphics& g, float width)
 {

@@ -66,6 +66,9 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float cornerRadius, 
 // The dark panel behind a view (spectrum, stage, meter). unit: the view's unit (corner 8 x unit).
 void drawViewPanel (juce::Graphics& g, juce::Rectangle<float> r, float unit);
 
+// The device pixels per logical pixel of g's context, at least 1.
+float physicalScale (juce::Graphics& g);
+
 // max (floor (width), 1 / max (physical pixel scale of g's context, 1)): a line width that is at
 // least one device pixel.
 float hairlineWidth (juce::Graphics& g, float width);
