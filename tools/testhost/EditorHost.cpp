@@ -6,7 +6,8 @@
 namespace vorlhost
 {
 
-// The top-level window around the host-side editor; it follows the editor's size.
+// The top-level window around the host-side editor; it follows the editor's size. The editor,
+// a member, goes before the window's base class takes the window off the desktop.
 struct EditorWindow::Frame : public juce::Component,
                              private juce::ComponentListener
 {
@@ -18,29 +19,24 @@ struct EditorWindow::Frame : public juce::Component,
         setSize (editor->getWidth(), editor->getHeight());
     }
 
-    ~Frame() override
-    {
-        if (editor != nullptr)
-            editor->removeComponentListener (this);
-        editorOwner.reset();
-    }
+    ~Frame() override { editor->removeComponentListener (this); }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
     void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
     {
-        if (wasResized && &c == editor)
+        if (wasResized && &c == editor.get())
             setSize (editor->getWidth(), editor->getHeight());
     }
 
-    juce::AudioProcessorEditor* editor;
-    std::unique_ptr<juce::AudioProcessorEditor> editorOwner { editor };
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& instance, juce::Point<int> position,
                                                   juce::String& error)
 {
-    if (XScreen::get (error) == nullptr)
+    auto* screen = XScreen::get (error);
+    if (screen == nullptr)
         return nullptr;
 
     if (! instance.hasEditor())
@@ -56,8 +52,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
         return nullptr;
     }
 
-    std::unique_ptr<EditorWindow> window (new EditorWindow());
-    window->editor = editor;
+    std::unique_ptr<EditorWindow> window (new EditorWindow (*screen));
     window->frame = std::make_unique<Frame> (editor);
     window->frame->setTopLeftPosition (position);
     window->frame->addToDesktop (0);
@@ -66,47 +61,49 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
     return window;
 }
 
-EditorWindow::~EditorWindow()
+EditorWindow::EditorWindow (XScreen& s) : screen (s) {}
+
+EditorWindow::~EditorWindow() = default;
+
+juce::AudioProcessorEditor& EditorWindow::getEditor() noexcept
 {
-    frame.reset();
+    return *frame->editor;
 }
 
 juce::Rectangle<int> EditorWindow::getBounds() const
 {
-    return editor->getLocalBounds();
+    return frame->editor->getLocalBounds();
 }
 
 juce::Rectangle<int> EditorWindow::getScreenBounds() const
 {
-    return editor->getScreenBounds();
+    return frame->editor->getScreenBounds();
+}
+
+juce::Rectangle<int> EditorWindow::getScreenArea() const
+{
+    return screen.getScreenArea();
 }
 
 juce::Rectangle<int> EditorWindow::resizeTo (int width, int height)
 {
-    editor->setSize (width, height);
+    frame->editor->setSize (width, height);
     pumpMessages (30);
     return getBounds();
 }
 
 juce::Image EditorWindow::snapshot (int settleMilliseconds)
 {
-    juce::String error;
-    auto* screen = XScreen::get (error);
-    if (screen == nullptr)
-        return {};
-
     pumpMessages (settleMilliseconds);
     const auto area = getScreenBounds();
-    if (! screen->getScreenArea().contains (area))
+    if (! screen.getScreenArea().contains (area))
         return {};
-    return screen->grab (area);
+    return screen.grab (area);
 }
 
 bool EditorWindow::moveMouse (juce::Point<int> p)
 {
-    juce::String error;
-    auto* screen = XScreen::get (error);
-    if (screen == nullptr || ! screen->movePointer (editor->localPointToGlobal (p)))
+    if (! screen.movePointer (frame->editor->localPointToGlobal (p)))
         return false;
     pumpMessages (20);
     return true;
@@ -114,9 +111,7 @@ bool EditorWindow::moveMouse (juce::Point<int> p)
 
 bool EditorWindow::mouseButton (bool down)
 {
-    juce::String error;
-    auto* screen = XScreen::get (error);
-    if (screen == nullptr || ! screen->setButton (1, down))
+    if (! screen.setButton (1, down))
         return false;
     pumpMessages (30);
     return true;

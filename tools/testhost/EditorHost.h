@@ -12,6 +12,8 @@
 namespace vorlhost
 {
 
+class XScreen;
+
 class EditorWindow
 {
 public:
@@ -24,11 +26,13 @@ public:
     // Closes the editor (the plug-in's view is removed and its editor deleted).
     ~EditorWindow();
 
-    juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
+    juce::AudioProcessorEditor& getEditor() noexcept;
 
     // The editor's size as the host sees it.
     juce::Rectangle<int> getBounds() const;
     juce::Rectangle<int> getScreenBounds() const;
+    // The size of the screen the editor is shown on.
+    juce::Rectangle<int> getScreenArea() const;
 
     // A host-driven resize: the host sizes its editor, the plug-in's view constrains the size and
     // the host takes the constrained size. Returns the size the editor has afterwards.
@@ -45,11 +49,11 @@ public:
     bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 10);
 
 private:
-    EditorWindow() = default;
+    explicit EditorWindow (XScreen&);
 
+    XScreen& screen;
     struct Frame;
     std::unique_ptr<Frame> frame;
-    juce::AudioProcessorEditor* editor = nullptr;
 };
 
 } // namespace vorlhost

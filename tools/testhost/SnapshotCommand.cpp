@@ -131,8 +131,7 @@ int runSnapshot (const juce::StringArray& args)
     const auto image = window->snapshot (400);
     if (! image.isValid())
     {
-        auto* screen = XScreen::get (error);
-        const auto screenArea = screen != nullptr ? screen->getScreenArea() : juce::Rectangle<int>();
+        const auto screenArea = window->getScreenArea();
         return fail ("the editor (" + juce::String (size.getWidth()) + " x " + juce::String (size.getHeight())
                          + ") could not be read from the screen (" + juce::String (screenArea.getWidth()) + " x "
                          + juce::String (screenArea.getHeight()) + "); use a larger virtual screen",
