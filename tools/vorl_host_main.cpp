@@ -85,22 +85,29 @@ struct RenderOptions
     bool quiet = false;
 };
 
-double parseNumber (const juce::String& option, const juce::String& text)
+UsageError expects (const juce::String& option, const juce::String& expected, const juce::String& text)
+{
+    return { option + " expects " + expected + ", got '" + text + "'" };
+}
+
+// `expected` names what the option takes in the message for text that is no finite number.
+double parseNumber (const juce::String& option, const juce::String& text, const juce::String& expected = "a number")
 {
     const auto t = text.trim();
     const char* start = t.toRawUTF8();
     char* end = nullptr;
     const double value = std::strtod (start, &end);
     if (t.isEmpty() || end == start || *end != '\0' || ! std::isfinite (value))
-        throw UsageError { option + " expects a number, got '" + text + "'" };
+        throw expects (option, expected, text);
     return value;
 }
 
-int parseInteger (const juce::String& option, const juce::String& text)
+int parseInteger (const juce::String& option, const juce::String& text,
+                  const juce::String& expected = "a whole number")
 {
-    const double value = parseNumber (option, text);
+    const double value = parseNumber (option, text, expected);
     if (value != std::floor (value) || std::abs (value) > 1.0e9)
-        throw UsageError { option + " expects a whole number, got '" + text + "'" };
+        throw expects (option, expected, text);
     return (int) value;
 }
 
@@ -392,6 +399,100 @@ int runRender (const juce::StringArray& args)
 }
 
 //==============================================================================
+vorlhost::SnapshotOptions parseSnapshotOptions (const juce::StringArray& args)
+{
+    vorlhost::SnapshotOptions o;
+    if (args.isEmpty() || args[0].startsWith ("-"))
+        throw UsageError { "snapshot needs a BUNDLE" };
+    o.bundle = fileFromArgument (args[0]);
+
+    bool scaled = false;
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto option = args[i];
+        if (i + 1 >= args.size())
+            throw UsageError { option + " needs a value" };
+        const auto value = args[++i];
+
+        if (option == "--scale")
+        {
+            const auto expected = "a number from 0.6 to 2.5";
+            o.scale = parseNumber (option, value, expected);
+            if (o.scale < 0.6 - 1.0e-9 || o.scale > 2.5 + 1.0e-9)
+                throw expects (option, expected, value);
+            scaled = true;
+        }
+        else if (option == "--seconds")
+        {
+            const auto expected = "a number from 0 to 600";
+            o.seconds = parseNumber (option, value, expected);
+            if (*o.seconds < 0.0 || *o.seconds > 600.0)
+                throw expects (option, expected, value);
+        }
+        else if (option == "--program")
+        {
+            const auto expected = "a program index";
+            o.program = parseInteger (option, value, expected);
+            if (*o.program < 0 || *o.program > 1000000)
+                throw expects (option, expected, value);
+        }
+        else if (option == "--output")
+            o.output = fileFromArgument (value);
+        else
+            throw UsageError { "unknown option '" + option + "'" };
+    }
+
+    if (! scaled)
+        throw UsageError { "snapshot needs --scale" };
+    if (o.output == juce::File())
+        throw UsageError { "snapshot needs --output FILE.png" };
+    if (! o.output.hasFileExtension ("png"))
+        throw UsageError { "--output must name a .png file" };
+    return o;
+}
+
+int runSnapshot (const juce::StringArray& args)
+{
+    vorlhost::SnapshotOptions o;
+    try
+    {
+        o = parseSnapshotOptions (args);
+    }
+    catch (const UsageError& e)
+    {
+        return fail (e.message, exitUsage);
+    }
+
+    if (! o.output.getParentDirectory().isDirectory())
+        return fail ("the folder of " + o.output.getFullPathName() + " does not exist");
+
+    juce::String error;
+    auto plugin = vorlhost::HostedPlugin::load (o.bundle, error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    if (o.program && ! plugin->setProgram (*o.program, error))
+        return fail (error);
+
+    const auto snapshot = vorlhost::snapshotEditor (*plugin, o, error);
+    if (! snapshot)
+        return fail (error);
+
+    o.output.deleteFile();
+    {
+        juce::FileOutputStream out (o.output);
+        juce::PNGImageFormat png;
+        if (! out.openedOk() || ! png.writeImageToStream (snapshot->image, out))
+            return fail ("could not write " + o.output.getFullPathName());
+    }
+
+    std::cout << "design " << snapshot->design.getWidth() << " x " << snapshot->design.getHeight() << ", scale "
+              << o.scale << ": " << snapshot->size.getWidth() << " x " << snapshot->size.getHeight() << " -> "
+              << o.output.getFullPathName() << "\n";
+    return 0;
+}
+
+//==============================================================================
 juce::String pad (const juce::String& text, int width)
 {
     return text.paddedRight (' ', width);
@@ -496,7 +597,7 @@ int main (int argc, char** argv)
         if (! vorlhost::prepareSnapshotDisplay (error))
             return fail (error);
         juce::ScopedJuceInitialiser_GUI juce;
-        return vorlhost::runSnapshot (args);
+        return runSnapshot (args);
     }
 
     // JUCE's message manager on this (main) thread: the host's message thread.
