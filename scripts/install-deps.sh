@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need from Debian's packages (Debian 12).
+# Installs what the build and the tests need from Debian's packages (Debian 12), and the
+# packages named as arguments (the asset scripts' own tools):
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils libxtst6
     ardour
+    "$@"
 )
 
 missing=()

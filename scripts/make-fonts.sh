@@ -14,9 +14,7 @@ out="$root/assets/fonts"
 python=/usr/bin/python3
 
 if ! "$python" -c "import fontTools, brotli" 2>/dev/null; then
-    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends python3-fonttools python3-brotli
+    "$root/scripts/install-deps.sh" python3-fonttools python3-brotli
 fi
 command -v npm >/dev/null || { echo "npm is needed" >&2; exit 1; }
 

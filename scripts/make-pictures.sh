@@ -12,9 +12,7 @@ out="$root/assets/images"
 IM=/usr/bin/convert   # Debian's ImageMagick 6; other `convert`s on the PATH may not be it
 
 if [ ! -x "$IM" ]; then
-    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends imagemagick
+    "$root/scripts/install-deps.sh" imagemagick
 fi
 
 mkdir -p "$out"
