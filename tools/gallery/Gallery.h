@@ -15,6 +15,11 @@
 #include <functional>
 #include <vector>
 
+namespace vx::layout
+{
+struct Result;
+}
+
 namespace vorlgallery
 {
 
@@ -35,10 +40,12 @@ struct Registrar
     }
 };
 
-// Paints a component (and its children) into g at the component's own bounds, the way a window
-// would show it at the given scale: the component is laid out at design size and drawn through
-// a scaled context.
-void paintComponent (juce::Graphics& g, juce::Component& component);
+// Paints a component and its children into g with the component's top-left corner at `origin`
+// (in g's coordinates); the state of g is as before afterwards.
+void paintComponentAt (juce::Graphics& g, juce::Component& component, juce::Point<int> origin);
+
+// The product editor's layout, solved once.
+const vx::layout::Result& productLayout();
 
 } // namespace vorlgallery
 

@@ -83,9 +83,7 @@ juce::Point<int> positionInHost (const juce::Component& c, const juce::Component
 
 void paintAt (juce::Graphics& g, juce::Component& c, const juce::Component& host)
 {
-    juce::Graphics::ScopedSaveState save (g);
-    g.setOrigin (positionInHost (c, host));
-    c.paintEntireComponent (g, true);
+    vorlgallery::paintComponentAt (g, c, positionInHost (c, host));
 }
 
 // A text button drawn as it would be with the mouse over it or a button held down.
@@ -312,11 +310,7 @@ VORL_GALLERY_SECTION (controls, 900, 720)
                 g.setOrigin (combo.getPosition());
                 combo.getLookAndFeel().drawComboBox (g, combo.getWidth(), combo.getHeight(), true, 0, 0, 0, 0, combo);
                 for (auto* child : combo.getChildren())
-                {
-                    juce::Graphics::ScopedSaveState childState (g);
-                    g.setOrigin (child->getPosition());
-                    child->paintEntireComponent (g, true);
-                }
+                    vorlgallery::paintComponentAt (g, *child, child->getPosition());
             }
             else
             {

@@ -141,11 +141,7 @@ VORL_GALLERY_SECTION (knobs, 1040, 520)
         withHelp.showHelpFor (&knob);
 
         for (auto* bar : { &withHelp, &idle })
-        {
-            juce::Graphics::ScopedSaveState saved (g);
-            g.setOrigin (juce::Point<int> ((int) margin, (int) y + bar->getY()));
-            vorlgallery::paintComponent (g, *bar);
-        }
+            vorlgallery::paintComponentAt (g, *bar, { (int) margin, (int) y + bar->getY() });
     }
 }
 

@@ -9,14 +9,14 @@
 #include "kit/layout/Layout.h"
 #include "product/editor/EditorLayout.h"
 
-namespace
-{
-
-const vx::layout::Result& productLayout()
+const vx::layout::Result& vorlgallery::productLayout()
 {
     static const auto result = vx::layout::solve (halvane::makeEditorLayout());
     return result;
 }
+
+namespace
+{
 
 bool isIconCell (const juce::String& name)
 {
@@ -29,10 +29,7 @@ void paintIcon (juce::Graphics& g, const vx::layout::Result& r, const juce::Stri
     vx::IconButton button (cell, kind);
     const auto bounds = r.cellBounds (cell, s);
     button.setBounds (bounds);
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.setOrigin (bounds.getPosition());
-    button.paintEntireComponent (g, true);
+    vorlgallery::paintComponentAt (g, button, bounds.getPosition());
 }
 
 void paintSkeleton (juce::Graphics& g, const vx::layout::Result& r, float s)
@@ -105,7 +102,7 @@ VORL_GALLERY_SECTION (layout, 840, 560)
 {
     // The layout paints in device pixels at the editor's scale, as the editor does.
     g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-    paintSkeleton (g, productLayout(), scale);
+    paintSkeleton (g, vorlgallery::productLayout(), scale);
 }
 
 // The band lanes' header row and separators at three times the editor's scale, to check the
@@ -115,5 +112,5 @@ VORL_GALLERY_SECTION (layout_lanes, 600, 330)
     const float s = 3.0f * scale;
     g.addTransform (juce::AffineTransform::scale (1.0f / scale));
     g.setOrigin (juce::roundToInt (-130.0f * s), juce::roundToInt (-112.0f * s));
-    paintSkeleton (g, productLayout(), s);
+    paintSkeleton (g, vorlgallery::productLayout(), s);
 }

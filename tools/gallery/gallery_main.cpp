@@ -13,8 +13,10 @@ std::vector<Section>& sections()
     return list;
 }
 
-void paintComponent (juce::Graphics& g, juce::Component& component)
+void paintComponentAt (juce::Graphics& g, juce::Component& component, juce::Point<int> origin)
 {
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (origin);
     component.paintEntireComponent (g, true);
 }
 } // namespace vorlgallery

@@ -9,7 +9,6 @@
 #include "kit/Theme.h"
 #include "kit/layout/Layout.h"
 #include "product/editor/CrossoverSpectrum.h"
-#include "product/editor/EditorLayout.h"
 #include "product/editor/OrbitStage.h"
 #include "product/editor/StereoTools.h"
 
@@ -24,8 +23,7 @@ constexpr int block = 512;
 
 juce::Rectangle<int> cellSize (const char* name, int fallbackW, int fallbackH)
 {
-    static const auto result = vx::layout::solve (halvane::makeEditorLayout());
-    const auto r = result.cellBounds (name, 1.0f);
+    const auto r = vorlgallery::productLayout().cellBounds (name, 1.0f);
     return r.isEmpty() ? juce::Rectangle<int> (fallbackW, fallbackH) : r.withZeroOrigin();
 }
 
@@ -99,13 +97,6 @@ struct Views
     TestSignal signal;
 };
 
-void paintAt (juce::Graphics& g, juce::Component& c, float x, float y)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    g.setOrigin (juce::Point<float> (x, y).toInt());
-    vorlgallery::paintComponent (g, c);
-}
-
 // Paints the views side by side from x 16, 16 apart, at y; returns the row's height.
 float paintRow (juce::Graphics& g, std::initializer_list<juce::Component*> views, float y)
 {
@@ -113,7 +104,7 @@ float paintRow (juce::Graphics& g, std::initializer_list<juce::Component*> views
     int height = 0;
     for (auto* view : views)
     {
-        paintAt (g, *view, x, y);
+        vorlgallery::paintComponentAt (g, *view, juce::Point<float> (x, y).toInt());
         x += (float) view->getWidth() + 16.0f;
         height = juce::jmax (height, view->getHeight());
     }
