@@ -112,10 +112,9 @@ void heading (juce::Graphics& g, int x, int y, const juce::String& text)
     g.drawText (text, x, y, 400, 16, juce::Justification::centredLeft, false);
 }
 
-void card (juce::Graphics& g, juce::Rectangle<int> r, float scale)
+void card (juce::Graphics& g, juce::Rectangle<int> r)
 {
     vx::drawCard (g, r.toFloat(), 1.0f, true);
-    juce::ignoreUnused (scale);
 }
 
 void darkBand (juce::Graphics& g, juce::Rectangle<int> r)
@@ -135,7 +134,7 @@ VORL_GALLERY_SECTION (controls, 900, 720)
     auto& host = board.host;
 
     // ---- Text buttons on a card
-    card (g, { 12, 12, 876, 196 }, scale);
+    card (g, { 12, 12, 876, 196 });
     heading (g, 28, 22, "TEXT BUTTONS");
 
     struct ButtonCase
@@ -258,7 +257,7 @@ VORL_GALLERY_SECTION (controls, 900, 720)
     caption (g, { 0, 266, 900, 14 }, "on dark: buttons raised, hovered, pressed, toggled, disabled; combo box; bar slider; label");
 
     // ---- Switches, combo boxes, sliders and labels on a card
-    card (g, { 12, 292, 876, 416 }, scale);
+    card (g, { 12, 292, 876, 416 });
 
     heading (g, 28, 302, "SWITCHES");
     {
@@ -419,7 +418,7 @@ VORL_GALLERY_SECTION (widgets, 900, 464)
                                 "dice", "info", "power", "folder", "plus", "cross" };
 
     // ---- Icon glyphs: on a card with the pill at 28 and 22 px, without at 18 px; on dark.
-    card (g, { 12, 12, 876, 232 }, scale);
+    card (g, { 12, 12, 876, 232 });
     heading (g, 28, 22, "ICON BUTTONS");
 
     for (int k = 0; k < vx::IconButton::numKinds; ++k)
@@ -476,7 +475,7 @@ VORL_GALLERY_SECTION (widgets, 900, 464)
     caption (g, { 470, 204, 402, 14 }, "on dark: no pill; redo hovered, folder disabled");
 
     // ---- Choice rows, toggle rows and Vary sliders
-    card (g, { 12, 256, 876, 196 }, scale);
+    card (g, { 12, 256, 876, 196 });
     heading (g, 28, 266, "CHOICE BUTTONS");
     {
         auto& wave = board.add<vx::ChoiceButtons> ({ 28, 292, 300, 24 },
