@@ -3,6 +3,7 @@
 
 #include "Gallery.h"
 
+#include "kit/KnobBody.h"
 #include "kit/Painters.h"
 
 namespace
@@ -262,23 +263,19 @@ VORL_GALLERY_SECTION (theme_painters, 1000, 720)
 }
 
 //==============================================================================
-// The knob body pictures as they come (the knob painter draws its arcs and pointer over them),
-// on a card at the sizes the knob classes use.
+// The knob body pictures as the knob painter gets them (it draws its arcs and pointer over them),
+// on a card at the sizes the knob classes use: each at its device-pixel diameter.
 VORL_GALLERY_SECTION (theme_pictures, 640, 240)
 {
     g.fillAll (vx::colours::background);
     vx::drawCard (g, { 16.0f, 16.0f, 608.0f, 208.0f }, 1.0f, true);
 
-    const auto small = juce::ImageCache::getFromMemory (vx::assets::knobBodySmallPng().data, vx::assets::knobBodySmallPng().size);
-    const auto large = juce::ImageCache::getFromMemory (vx::assets::knobBodyPng().data, vx::assets::knobBodyPng().size);
-
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     float x = 40.0f;
     for (float d : { 36.0f, 52.0f, 72.0f, 96.0f, 160.0f })
     {
-        const auto& picture = d <= 96.0f ? small : large;
         const juce::Rectangle<float> square (x, 120.0f - d / 2.0f, d, d);
-        g.drawImage (picture, square, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (vx::knobBodyImage (juce::roundToInt (d * scale)), square, juce::RectanglePlacement::stretchToFit);
         g.setColour (vx::colours::textMuted);
         g.setFont (vx::monoFont (10.5f));
         g.drawText (juce::String ((int) d) + " px", juce::Rectangle<float> (x, 206.0f, d, 14.0f), juce::Justification::centred, false);
