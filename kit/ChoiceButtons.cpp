@@ -1,13 +1,9 @@
 #include "ChoiceButtons.h"
 
+#include "HelpBar.h"
+
 namespace vx
 {
-
-namespace
-{
-    const juce::Identifier compactChoiceKey { "vxCompactChoice" };
-    const juce::Identifier choiceValueKey { "vxChoiceValue" };
-} // namespace
 
 ChoiceButtons::ChoiceButtons (const juce::StringArray& names, bool toggles)
     : independentToggles (toggles)
@@ -20,7 +16,7 @@ ChoiceButtons::ChoiceButtons (const juce::StringArray& names, bool toggles)
         auto button = std::make_unique<juce::TextButton> (names[i]);
         button->setButtonText (names[i]);
         button->setClickingTogglesState (true);
-        button->getProperties().set (compactChoiceKey, true);
+        button->getProperties().set (props::compactChoice, true);
 
         int edges = 0;
         if (i > 0)
@@ -56,7 +52,7 @@ juce::TextButton* ChoiceButtons::getButton (int index) const
 void ChoiceButtons::select (int index)
 {
     selected = index;
-    getProperties().set (choiceValueKey, index);
+    getProperties().set (props::choiceValue, index);
 
     for (size_t i = 0; i < buttons.size(); ++i)
         buttons[i]->setToggleState ((int) i == index, juce::dontSendNotification);

@@ -1,5 +1,6 @@
 #include "IconButton.h"
 
+#include "HelpBar.h"
 #include "Theme.h"
 
 namespace vx
@@ -7,8 +8,6 @@ namespace vx
 
 namespace
 {
-    const juce::Identifier iconPillKey { "vxIconPill" };
-
     constexpr float pi = juce::MathConstants<float>::pi;
 
     juce::Colour withAlphaByte (juce::Colour c, int alphaByte) { return c.withAlpha ((juce::uint8) alphaByte); }
@@ -51,8 +50,7 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         gy += 0.5f;
 
     const bool onDark = isOnDark (this);
-    const auto* pillProperty = getProperties().getVarPointer (iconPillKey);
-    const bool pill = ! onDark && side > 20.5f && (pillProperty == nullptr || static_cast<bool> (*pillProperty));
+    const bool pill = ! onDark && side > 20.5f && propertyBool (*this, props::iconPill, true);
 
     if (pill)
     {

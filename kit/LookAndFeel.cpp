@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "HelpBar.h"
 #include "KnobPainter.h"
 #include "Theme.h"
 
@@ -10,23 +11,11 @@ namespace vx
 
 namespace
 {
-    const juce::Identifier knobRoleKey { "vxKnobRole" };
-    const juce::Identifier litKey { "lit" };
-    const juce::Identifier compactChoiceKey { "vxCompactChoice" };
-    const juce::Identifier bipolarKey { "bipolar" };
-
     juce::Font archivo (float height) { return fontFromTypeface (archivoRegularTypeface(), height); }
 
     float textWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 
     juce::Colour times (juce::Colour c, float e) { return c.withMultipliedAlpha (e); }
-
-    bool boolProperty (const juce::Component& c, const juce::Identifier& key, bool fallback)
-    {
-        if (const auto* v = c.getProperties().getVarPointer (key))
-            return static_cast<bool> (*v);
-        return fallback;
-    }
 
     // The face of a text button: a rounded rectangle whose corners on connected sides are square.
     struct ButtonFace
@@ -145,7 +134,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     const float W = (float) button.getWidth();
     const float H = (float) button.getHeight();
     const bool toggled = button.getToggleState();
-    const bool lit = boolProperty (button, litKey, false);
+    const bool lit = propertyBool (button, props::lit, false);
     const bool left = button.isConnectedOnLeft(), right = button.isConnectedOnRight();
     const bool top = button.isConnectedOnTop(), bottom = button.isConnectedOnBottom();
     const bool connected = left || right || top || bottom;
@@ -326,7 +315,7 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     const float W = (float) button.getWidth();
     const float H = (float) button.getHeight();
     const bool toggled = button.getToggleState();
-    const bool lit = toggled || boolProperty (button, litKey, false);
+    const bool lit = toggled || propertyBool (button, props::lit, false);
     const bool onDark = isOnDark (&button);
     const bool enabled = button.isEnabled();
     const bool connected = button.getConnectedEdgeFlags() != 0;
@@ -369,7 +358,7 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
 
     g.setFont (getTextButtonFont (button, button.getHeight()));
 
-    const bool compact = boolProperty (button, compactChoiceKey, false);
+    const bool compact = propertyBool (button, props::compactChoice, false);
     const int w = button.getWidth(), h = button.getHeight();
     const int inset = compact ? juce::jmax (1, juce::roundToInt (H / 12.0f)) : juce::jmin (h / 2, 8);
     int areaHeight = juce::jmax (h - 2, 0);
@@ -607,9 +596,7 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, 
     g.drawRoundedRectangle (trackRect, 2.0f, 0.75f);
 
     const auto& range = slider.getRange();
-    bool bipolar = range.getStart() < 0.0 && range.getEnd() > 0.0;
-    if (const auto* v = slider.getProperties().getVarPointer (bipolarKey))
-        bipolar = static_cast<bool> (*v);
+    const bool bipolar = propertyBool (slider, props::bipolar, range.getStart() < 0.0 && range.getEnd() > 0.0);
 
     const float zeroProportion = bipolar ? (float) slider.valueToProportionOfLength (0.0) : 0.0f;
     const float zero = horizontal ? fx + zeroProportion * fw : (fy + fh) - zeroProportion * fh;
@@ -654,9 +641,7 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, 
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                     float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
-    int role = -1;
-    if (const auto* v = slider.getProperties().getVarPointer (knobRoleKey))
-        role = static_cast<int> (*v);
+    const int role = propertyInt (slider, props::knobRole, -1);
 
     const auto state = makeKnobState (slider, sliderPos, rotaryStartAngle, rotaryEndAngle);
 

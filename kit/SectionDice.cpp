@@ -101,8 +101,7 @@ juce::StringArray SectionDice::collect (const juce::String& panelID, bool visibl
 
             if (! own.isEmpty())
             {
-                const auto* cellVar = properties.getVarPointer (props::layoutCell);
-                const auto cell = cellVar != nullptr ? cellVar->toString() : own[0];
+                const auto cell = propertyString (*child, props::layoutCell, own[0]);
 
                 if (cells.contains (cell))
                     for (auto& id : own)
