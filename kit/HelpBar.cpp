@@ -332,7 +332,7 @@ void HelpBar::paint (juce::Graphics& g)
     g.setColour (colours::textSoft);
     g.fillEllipse (badge);
     g.setColour (colours::helpBar);
-    g.setFont (fontFromTypeface (archivoMediumTypeface(), 0.78f * d, juce::Font::bold));
+    g.setFont (archivoFont (0.78f * d, true));
     g.drawText ("i", badge, juce::Justification::centred, false);
 
     // The resize grip in the bottom-right corner.
@@ -346,7 +346,7 @@ void HelpBar::paint (juce::Graphics& g)
 
     auto x = 14.0f * s + d + 10.0f * s;
     auto room = juce::jmax (juce::jmax (W - x, 0.0f) - 28.0f * s, 0.0f);
-    const auto baseFont = fontFromTypeface (archivoRegularTypeface(), juce::jmin (0.5f * H, 12.5f * s));
+    const auto baseFont = archivoFont (juce::jmin (0.5f * H, 12.5f * s));
 
     if (title.isEmpty())
     {
@@ -356,7 +356,7 @@ void HelpBar::paint (juce::Graphics& g)
         return;
     }
 
-    const auto titleFont = fontFromTypeface (archivoMediumTypeface(), baseFont.getHeight(), juce::Font::bold);
+    const auto titleFont = archivoFont (baseFont.getHeight(), true);
     g.setFont (titleFont);
 
     // One clipped run in the title font, as wide as it needs (at most the room left), then a gap.

@@ -11,8 +11,6 @@ namespace vx
 
 namespace
 {
-    juce::Font archivo (float height) { return fontFromTypeface (archivoRegularTypeface(), height); }
-
     float textWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 
     juce::Colour times (juce::Colour c, float e) { return c.withMultipliedAlpha (e); }
@@ -300,12 +298,12 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
     const float size = juce::jlimit (9.0f, 13.0f, (float) buttonHeight * 0.52f);
-    auto font = archivo (size);
+    auto font = archivoFont (size);
     const float avail = (float) button.getWidth() * 0.86f;
     const float width = textWidth (font, button.getButtonText());
 
     if (avail > 0.0f && width > avail)
-        font = archivo (juce::jmax (avail * size / width, 8.0f));
+        font = archivoFont (juce::jmax (avail * size / width, 8.0f));
 
     return font;
 }
@@ -409,7 +407,7 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
     if (hasText)
     {
         g.setColour (times (button.findColour (juce::ToggleButton::textColourId), e));
-        g.setFont (archivo (juce::jlimit (9.0f, 30.0f, juce::jmin (0.62f * H, 12.5f * juce::jmax (H / 22.0f, 1.0f)))));
+        g.setFont (archivoFont (juce::jlimit (9.0f, 30.0f, juce::jmin (0.62f * H, 12.5f * juce::jmax (H / 22.0f, 1.0f)))));
         g.drawFittedText (button.getButtonText(),
                           juce::roundToInt (sw + 9.0f), 0, juce::roundToInt (juce::jmax (W - sw - 9.0f, 0.0f)), juce::roundToInt (H),
                           juce::Justification::centredLeft, 1, 0.8f);
@@ -418,14 +416,14 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
 
 void LookAndFeel::changeToggleButtonWidthToFitText (juce::ToggleButton& button)
 {
-    const int width = juce::roundToInt (textWidth (archivo (12.5f), button.getButtonText())) + 36;
+    const int width = juce::roundToInt (textWidth (archivoFont (12.5f), button.getButtonText())) + 36;
     button.setBounds (button.getX(), button.getY(), width, button.getHeight());
 }
 
 //==============================================================================
-juce::Font LookAndFeel::getAlertWindowTitleFont()   { return fontFromTypeface (archivoMediumTypeface(), 15.0f, juce::Font::bold); }
-juce::Font LookAndFeel::getAlertWindowMessageFont() { return archivo (12.5f); }
-juce::Font LookAndFeel::getAlertWindowFont()        { return archivo (12.5f); }
+juce::Font LookAndFeel::getAlertWindowTitleFont()   { return archivoFont (15.0f, true); }
+juce::Font LookAndFeel::getAlertWindowMessageFont() { return archivoFont (12.5f); }
+juce::Font LookAndFeel::getAlertWindowFont()        { return archivoFont (12.5f); }
 
 //==============================================================================
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
@@ -435,11 +433,11 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int hei
     g.drawRect (0, 0, width, height, 1);
 }
 
-juce::Font LookAndFeel::getPopupMenuFont() { return archivo (13.5f); }
+juce::Font LookAndFeel::getPopupMenuFont() { return archivoFont (13.5f); }
 
 void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
 {
-    g.setFont (fontFromTypeface (archivoMediumTypeface(), getPopupMenuFont().getHeight(), juce::Font::bold));
+    g.setFont (archivoFont (getPopupMenuFont().getHeight(), true));
     g.setColour (findColour (juce::PopupMenu::headerTextColourId));
     g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
                       (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
@@ -496,7 +494,7 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool i
 
 juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return archivo (juce::jlimit (9.0f, 13.0f, (float) box.getHeight() * 0.52f));
+    return archivoFont (juce::jlimit (9.0f, 13.0f, (float) box.getHeight() * 0.52f));
 }
 
 void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -521,7 +519,7 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     if (dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr && ! label.isBeingEdited())
     {
-        const auto font = fontFromTypeface (monoRegularTypeface(), getLabelFont (label).getHeight());
+        const auto font = monoFont (getLabelFont (label).getHeight());
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         g.setFont (font);
         const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
@@ -542,7 +540,7 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {
-    return archivo (label.getFont().getHeight());
+    return archivoFont (label.getFont().getHeight());
 }
 
 //==============================================================================
@@ -663,7 +661,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
-    label->setFont (fontFromTypeface (monoRegularTypeface(), 12.5f));
+    label->setFont (monoFont (12.5f));
     label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
     label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
     label->setColour (juce::Label::outlineWhenEditingColourId, colours::accent);

@@ -216,7 +216,7 @@ namespace
             cache.titleGlyphs.push_back (layOutSectionTitle (panel.title.toUpperCase(), r.titleArea (panel, s), s));
         }
 
-        const auto captionFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 12.0f * s);
+        const auto captionFont = vx::archivoFont (12.0f * s);
         for (auto& caption : r.captions)
         {
             juce::GlyphArrangement glyphs;
@@ -227,7 +227,7 @@ namespace
             cache.captionGlyphs.push_back (std::move (glyphs));
         }
 
-        cache.pillFont = vx::fontFromTypeface (vx::archivoMediumTypeface(), 12.0f * s, juce::Font::bold);
+        cache.pillFont = vx::archivoFont (12.0f * s, true);
     }
 } // namespace
 

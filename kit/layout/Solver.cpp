@@ -21,7 +21,7 @@ namespace
     float headerTextWidth (const juce::String& text)
     {
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.5f), text, 0.0f, 0.0f);
+        glyphs.addLineOfText (vx::archivoFont (10.5f), text, 0.0f, 0.0f);
         return glyphs.getBoundingBox (0, -1, true).getWidth();
     }
 
