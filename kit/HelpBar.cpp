@@ -178,11 +178,6 @@ juce::String tooltipTitle (const juce::Component& c)
         return button->getButtonText();
     return {};
 }
-
-juce::Colour withAlphaByte (juce::Colour c, int alphaByte)
-{
-    return c.withAlpha (static_cast<juce::uint8> (alphaByte));
-}
 } // namespace
 
 juce::String genericHelpText (const juce::String& title)
@@ -336,7 +331,7 @@ void HelpBar::paint (juce::Graphics& g)
     g.drawText ("i", badge, juce::Justification::centred, false);
 
     // The resize grip in the bottom-right corner.
-    g.setColour (withAlphaByte (colours::textSoft, 153));
+    g.setColour (colours::textSoft.withAlpha ((juce::uint8) 153));
     for (int i = 0; i < 3; ++i)
     {
         const auto a = (4.0f * (float) i + 5.0f) * s;

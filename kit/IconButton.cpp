@@ -10,8 +10,6 @@ namespace
 {
     constexpr float pi = juce::MathConstants<float>::pi;
 
-    juce::Colour withAlphaByte (juce::Colour c, int alphaByte) { return c.withAlpha ((juce::uint8) alphaByte); }
-
     juce::Colour glyphColour (const juce::Button& b, bool highlighted, bool onDark)
     {
         const bool enabled = b.isEnabled();
@@ -19,11 +17,11 @@ namespace
 
         if (onDark)
         {
-            if (! enabled)  return withAlphaByte (colours::textSoft, 102);
+            if (! enabled)  return colours::textSoft.withAlpha ((juce::uint8) 102);
             return active ? colours::white : colours::textStrong;
         }
 
-        if (! enabled)  return withAlphaByte (colours::textDisabled, 128);
+        if (! enabled)  return colours::textDisabled.withAlpha ((juce::uint8) 128);
         return active ? colours::text : colours::label;
     }
 } // namespace
@@ -57,7 +55,7 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         const float p = juce::jmax (side - 2.0f, 0.0f);
         const juce::Rectangle<float> pillSquare (x0 + 1.0f, y0 + 1.0f, p, p);
 
-        g.setColour (withAlphaByte (colours::shadow, 82));
+        g.setColour (colours::shadow.withAlpha ((juce::uint8) 82));
         g.fillEllipse (pillSquare.translated (0.0f, 1.0f));
 
         g.setGradientFill (juce::ColourGradient (down ? colours::iconPillDownTop : colours::iconPillTop,
