@@ -55,8 +55,44 @@ KnobPictures& knobPictures()
 
 struct TextFonts
 {
-    juce::Font number, unit;
+    const juce::Font& number;
+    const juce::Font& unit;
 };
+
+// A font kept for the height it was last made at.
+struct FontSlot
+{
+    float height = -1.0f;
+    juce::Font font;
+
+    template <typename Make>
+    const juce::Font& at (float h, Make&& make)
+    {
+        if (h != height)
+        {
+            font = make (h);
+            height = h;
+        }
+        return font;
+    }
+};
+
+// The fonts of the knob text painters, one slot per use, so that painting at one scale makes no
+// font. Kept until JUCE shuts down (the fonts hold the kit's typefaces); message thread only.
+struct KnobTextFonts
+{
+    FontSlot labelNumber, labelUnit, labelName, readoutNumber, readoutUnit;
+};
+
+const juce::Font& monoMediumAt (FontSlot& slot, float height)
+{
+    return slot.at (height, [] (float h) { return monoFont (h, true); });
+}
+
+const juce::Font& archivoAt (FontSlot& slot, float height)
+{
+    return slot.at (height, [] (float h) { return archivoFont (h); });
+}
 
 float ascentShare (const juce::Font& f)
 {
@@ -314,7 +350,8 @@ void drawKnobLabel (juce::Graphics& g, juce::Rectangle<float> area, float s, con
     if (slider.isMouseOver (true) || p == 1 || p == 2)
     {
         const auto t = splitKnobText (shown, roundWholeNumbers);
-        const TextFonts fonts { monoFont (fs, true), archivoFont (juce::jmax (11.0f * s, 10.0f)) };
+        auto& cache = SharedCache<KnobTextFonts>::get();
+        const TextFonts fonts { monoMediumAt (cache.labelNumber, fs), archivoAt (cache.labelUnit, juce::jmax (11.0f * s, 10.0f)) };
         const auto gap = t.unit.isNotEmpty() ? juce::jmax (2.0f * s, 1.5f) : 0.0f;
         const auto nw = fonts.number.getStringWidthFloat (t.number);
         const auto uw = t.unit.isNotEmpty() ? fonts.unit.getStringWidthFloat (t.unit) : 0.0f;
@@ -328,7 +365,7 @@ void drawKnobLabel (juce::Graphics& g, juce::Rectangle<float> area, float s, con
     }
 
     g.setColour (slider.isEnabled() ? colours::label.withAlpha (0.8f) : colours::textDisabled);
-    g.setFont (archivoFont (fs));
+    g.setFont (archivoAt (SharedCache<KnobTextFonts>::get().labelName, fs));
     g.drawText (shown, box, juce::Justification::centred, false);
 }
 
@@ -342,7 +379,8 @@ void drawKnobReadout (juce::Graphics& g, juce::Rectangle<float> area, float s, c
 
     const auto t = splitKnobText (text, roundWholeNumbers);
     const auto fs = juce::jmax (11.0f * s, 10.0f);
-    const TextFonts fonts { monoFont (fs, true), archivoFont (juce::jmax (10.5f * s, 10.0f)) };
+    auto& cache = SharedCache<KnobTextFonts>::get();
+    const TextFonts fonts { monoMediumAt (cache.readoutNumber, fs), archivoAt (cache.readoutUnit, juce::jmax (10.5f * s, 10.0f)) };
     const auto gap = t.unit.isNotEmpty() ? juce::jmax (2.5f * s, 1.5f) : 0.0f;
     const auto nw = t.number.isNotEmpty() ? fonts.number.getStringWidthFloat (t.number) : 0.0f;
     const auto uw = t.unit.isNotEmpty() ? fonts.unit.getStringWidthFloat (t.unit) : 0.0f;
