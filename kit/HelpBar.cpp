@@ -276,14 +276,12 @@ HelpBar::~HelpBar()
 
 bool HelpBar::showHelpFor (const juce::Component* underMouse)
 {
-    const auto h = resolveHelp (getParentComponent(), underMouse);
+    auto h = resolveHelp (getParentComponent(), underMouse);
 
-    if (h.title == title && h.text == text && h.valueText == valueText)
+    if (h == shown)
         return false;
 
-    title = h.title;
-    text = h.text;
-    valueText = h.valueText;
+    shown = std::move (h);
     repaint();
     return true;
 }
@@ -343,7 +341,7 @@ void HelpBar::paint (juce::Graphics& g)
     auto room = juce::jmax (juce::jmax (W - x, 0.0f) - 28.0f * s, 0.0f);
     const auto baseFont = archivoFont (juce::jmin (0.5f * H, 12.5f * s));
 
-    if (title.isEmpty())
+    if (shown.title.isEmpty())
     {
         g.setColour (colours::textSoft);
         g.setFont (baseFont);
@@ -368,14 +366,14 @@ void HelpBar::paint (juce::Graphics& g)
         room -= gap;
     };
 
-    drawRun (title, colours::accentBright, 10.0f);
+    drawRun (shown.title, colours::accentBright, 10.0f);
 
-    if (valueText.isNotEmpty())
-        drawRun (valueText, colours::textStrong, 12.0f);
+    if (shown.valueText.isNotEmpty())
+        drawRun (shown.valueText, colours::textStrong, 12.0f);
 
     g.setColour (colours::textSoft);
     g.setFont (baseFont);
-    g.drawText (text, juce::Rectangle<float> (x, 0.0f, room, H), juce::Justification::centredLeft, true);
+    g.drawText (shown.text, juce::Rectangle<float> (x, 0.0f, room, H), juce::Justification::centredLeft, true);
 }
 
 } // namespace vx
