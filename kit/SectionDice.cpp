@@ -8,12 +8,7 @@ namespace vx
 
 SectionDice::SectionDice() = default;
 
-SectionDice::~SectionDice()
-{
-    buttons.clear();
-    randomise = nullptr;
-    canRandomise = nullptr;
-}
+SectionDice::~SectionDice() = default;
 
 void SectionDice::attach (juce::Component& editorIn, const layout::Result& resultIn, Filter canRandomiseIn,
                           Randomise randomiseIn, Overrides overrides, juce::String defaultHelp)
@@ -71,11 +66,7 @@ juce::StringArray SectionDice::collect (const juce::String& panelID, bool visibl
     if (editor == nullptr || result == nullptr)
         return ids;
 
-    const layout::Panel* panel = nullptr;
-    for (auto& p : result->panels)
-        if (p.id == panelID)
-            panel = &p;
-
+    const auto* panel = result->findPanel (panelID);
     if (panel == nullptr)
         return ids;
 
