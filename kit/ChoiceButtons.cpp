@@ -14,7 +14,6 @@ ChoiceButtons::ChoiceButtons (const juce::StringArray& names, bool toggles)
     for (int i = 0; i < n; ++i)
     {
         auto button = std::make_unique<juce::TextButton> (names[i]);
-        button->setButtonText (names[i]);
         button->setClickingTogglesState (true);
         button->getProperties().set (props::compactChoice, true);
 
@@ -34,15 +33,7 @@ ChoiceButtons::ChoiceButtons (const juce::StringArray& names, bool toggles)
         select (0);
 }
 
-ChoiceButtons::~ChoiceButtons()
-{
-    // Links first, so no attachment outlives the button or row it writes to.
-    toggleMap.clear();
-    toggleAttachments.clear();
-    attachment.reset();
-    buttons.clear();
-    onChange = nullptr;
-}
+ChoiceButtons::~ChoiceButtons() = default;
 
 juce::TextButton* ChoiceButtons::getButton (int index) const
 {
@@ -77,14 +68,12 @@ void ChoiceButtons::bindToggle (int index, juce::RangedAudioParameter& parameter
         return;
     }
 
-    toggleMap[parameter.getParameterID()] = index;
-
     // The parameter's changes set the button's state without a click notification, so they never
     // reach onChange; the button's clicks write the parameter (see handleClick).
     auto link = std::make_unique<juce::ParameterAttachment> (
         parameter, [button] (float value) { button->setToggleState (value >= 0.5f, juce::dontSendNotification); }, nullptr);
     link->sendInitialUpdate();
-    toggleAttachments.push_back ({ index, std::move (link) });
+    toggles.push_back ({ index, parameter.getParameterID(), std::move (link) });
 }
 
 void ChoiceButtons::handleClick (int index)
@@ -98,9 +87,9 @@ void ChoiceButtons::handleClick (int index)
     else
     {
         const bool state = buttons[(size_t) index]->getToggleState();
-        for (auto& [boundIndex, link] : toggleAttachments)
-            if (boundIndex == index)
-                link->setValueAsCompleteGesture (state ? 1.0f : 0.0f);
+        for (auto& toggle : toggles)
+            if (toggle.index == index)
+                toggle.attachment->setValueAsCompleteGesture (state ? 1.0f : 0.0f);
     }
 
     if (onChange)
@@ -123,8 +112,10 @@ void ChoiceButtons::resized()
 
 std::optional<double> ChoiceButtons::getParameterValue (const juce::String& parameterID) const
 {
-    if (const auto it = toggleMap.find (parameterID); it != toggleMap.end())
-        return buttons[(size_t) it->second]->getToggleState() ? 1.0 : 0.0;
+    // The latest binding of a parameter counts.
+    for (auto it = toggles.rbegin(); it != toggles.rend(); ++it)
+        if (it->parameterID == parameterID)
+            return buttons[(size_t) it->index]->getToggleState() ? 1.0 : 0.0;
 
     if (attachment != nullptr && parameterID == attachedParameterID)
         return (double) selected;
