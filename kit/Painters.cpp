@@ -3,7 +3,6 @@
 #include "SharedCache.h"
 
 #include <cstring>
-#include <map>
 
 namespace vx
 {
@@ -101,14 +100,6 @@ float drawBrandHeader (juce::Graphics& g, juce::Rectangle<float> area, juce::Col
 
 namespace
 {
-    juce::uint32 resourceHash (const char* name)
-    {
-        juce::uint32 hash = 0;
-        for (; *name != 0; ++name)
-            hash = hash * 31u + (juce::uint32) (signed char) *name;
-        return hash;
-    }
-
     struct NamedResource
     {
         const char* name;
@@ -120,14 +111,10 @@ namespace
     // The decoded backdrop and its scaled copies, kept until JUCE shuts down. Message thread only.
     struct Backdrops
     {
-        std::map<juce::String, juce::Image> sources;
+        bool decoded = false;
+        juce::Image source;
         std::deque<BackdropCacheEntry> entries;
     };
-
-    std::map<juce::String, juce::Image>& backdropSource()
-    {
-        return SharedCache<Backdrops>::get().sources;
-    }
 
     std::deque<BackdropCacheEntry>& scaledCache()
     {
@@ -167,10 +154,9 @@ const char* embeddedResource (const char* name, int& size)
     if (name == nullptr)
         return nullptr;
 
-    const auto hash = resourceHash (name);
     for (const auto& resource : namedResources)
     {
-        if (resourceHash (resource.name) == hash && std::strcmp (resource.name, name) == 0)
+        if (std::strcmp (resource.name, name) == 0)
         {
             const auto bytes = resource.bytes();
             if (! bytes.isValid())
@@ -188,18 +174,20 @@ const juce::Image& backdropImage (int width, int height)
     auto& cache = scaledCache();
 
     for (const auto& entry : cache)
-        if (entry.width == width && entry.height == height && entry.name == name)
+        if (entry.width == width && entry.height == height)
             return entry.picture;
 
     if (cache.size() > 24)
         cache.pop_front();
 
-    auto& sources = backdropSource();
-    auto found = sources.find (name);
-    if (found == sources.end())
-        found = sources.emplace (name, decodePicture (name.toRawUTF8())).first;
+    auto& backdrops = SharedCache<Backdrops>::get();
+    if (! backdrops.decoded)
+    {
+        backdrops.source = decodePicture (name.toRawUTF8());
+        backdrops.decoded = true;
+    }
 
-    const auto& source = found->second;
+    const auto& source = backdrops.source;
     juce::Image picture;
     if (source.isValid() && width > 0 && height > 0)
         picture = coverFit (source, width, height);
