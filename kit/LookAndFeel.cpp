@@ -44,12 +44,12 @@ LookAndFeel::LookAndFeel (juce::Colour accentColour)
     if (auto face = archivoRegularTypeface())
         setDefaultSansSerifTypeface (face);
 
-    setColourScheme ({ windowBackground, widgetBackground, menuBackground, outline, baseText,
+    setColourScheme ({ colours::background, colours::surface, colours::raised, outline, baseText,
                        colours::accent, baseText, colours::highlightFill, baseText });
 
     const juce::Colour transparent (0x00000000);
 
-    setColour (juce::ResizableWindow::backgroundColourId, windowBackground);
+    setColour (juce::ResizableWindow::backgroundColourId, colours::background);
     setColour (juce::DocumentWindow::textColourId, baseText);
     setColour (juce::Label::textColourId, colours::label);
     setColour (juce::Label::backgroundWhenEditingColourId, colours::raised);
