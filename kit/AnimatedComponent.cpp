@@ -10,16 +10,9 @@ AnimatedComponent::AnimatedComponent()
     backupTimer->startTimer (backupIntervalMs);
 }
 
-AnimatedComponent::~AnimatedComponent()
-{
-    frameAttachment.reset();
-
-    if (backupTimer != nullptr)
-        backupTimer->stopTimer();
-
-    backupTimer.reset();
-    clock = nullptr;
-}
+// The members go in reverse order: the frame attachment first, then the backup timer (which
+// stops itself), so neither calls into the component while it is being destroyed.
+AnimatedComponent::~AnimatedComponent() = default;
 
 void AnimatedComponent::tick (double)
 {

@@ -1,13 +1,9 @@
 #include "ChoiceButtons.h"
 
+#include "HelpBar.h"
+
 namespace vx
 {
-
-namespace
-{
-    const juce::Identifier compactChoiceKey { "vxCompactChoice" };
-    const juce::Identifier choiceValueKey { "vxChoiceValue" };
-} // namespace
 
 ChoiceButtons::ChoiceButtons (const juce::StringArray& names, bool toggles)
     : independentToggles (toggles)
@@ -18,9 +14,8 @@ ChoiceButtons::ChoiceButtons (const juce::StringArray& names, bool toggles)
     for (int i = 0; i < n; ++i)
     {
         auto button = std::make_unique<juce::TextButton> (names[i]);
-        button->setButtonText (names[i]);
         button->setClickingTogglesState (true);
-        button->getProperties().set (compactChoiceKey, true);
+        button->getProperties().set (props::compactChoice, true);
 
         int edges = 0;
         if (i > 0)
@@ -38,15 +33,7 @@ ChoiceButtons::ChoiceButtons (const juce::StringArray& names, bool toggles)
         select (0);
 }
 
-ChoiceButtons::~ChoiceButtons()
-{
-    // Links first, so no attachment outlives the button or row it writes to.
-    toggleMap.clear();
-    toggleAttachments.clear();
-    attachment.reset();
-    buttons.clear();
-    onChange = nullptr;
-}
+ChoiceButtons::~ChoiceButtons() = default;
 
 juce::TextButton* ChoiceButtons::getButton (int index) const
 {
@@ -56,7 +43,7 @@ juce::TextButton* ChoiceButtons::getButton (int index) const
 void ChoiceButtons::select (int index)
 {
     selected = index;
-    getProperties().set (choiceValueKey, index);
+    getProperties().set (props::choiceValue, index);
 
     for (size_t i = 0; i < buttons.size(); ++i)
         buttons[i]->setToggleState ((int) i == index, juce::dontSendNotification);
@@ -81,14 +68,12 @@ void ChoiceButtons::bindToggle (int index, juce::RangedAudioParameter& parameter
         return;
     }
 
-    toggleMap[parameter.getParameterID()] = index;
-
     // The parameter's changes set the button's state without a click notification, so they never
     // reach onChange; the button's clicks write the parameter (see handleClick).
     auto link = std::make_unique<juce::ParameterAttachment> (
         parameter, [button] (float value) { button->setToggleState (value >= 0.5f, juce::dontSendNotification); }, nullptr);
     link->sendInitialUpdate();
-    toggleAttachments.push_back ({ index, std::move (link) });
+    toggles.push_back ({ index, parameter.getParameterID(), std::move (link) });
 }
 
 void ChoiceButtons::handleClick (int index)
@@ -102,9 +87,9 @@ void ChoiceButtons::handleClick (int index)
     else
     {
         const bool state = buttons[(size_t) index]->getToggleState();
-        for (auto& [boundIndex, link] : toggleAttachments)
-            if (boundIndex == index)
-                link->setValueAsCompleteGesture (state ? 1.0f : 0.0f);
+        for (auto& toggle : toggles)
+            if (toggle.index == index)
+                toggle.attachment->setValueAsCompleteGesture (state ? 1.0f : 0.0f);
     }
 
     if (onChange)
@@ -127,8 +112,10 @@ void ChoiceButtons::resized()
 
 std::optional<double> ChoiceButtons::getParameterValue (const juce::String& parameterID) const
 {
-    if (const auto it = toggleMap.find (parameterID); it != toggleMap.end())
-        return buttons[(size_t) it->second]->getToggleState() ? 1.0 : 0.0;
+    // The latest binding of a parameter counts.
+    for (auto it = toggles.rbegin(); it != toggles.rend(); ++it)
+        if (it->parameterID == parameterID)
+            return buttons[(size_t) it->index]->getToggleState() ? 1.0 : 0.0;
 
     if (attachment != nullptr && parameterID == attachedParameterID)
         return (double) selected;

@@ -14,7 +14,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,12 +56,21 @@ public:
 private:
     void handleClick (int index);
 
+    // A toggle button bound to a bool parameter.
+    struct ToggleBinding
+    {
+        int index;
+        juce::String parameterID;
+        std::unique_ptr<juce::ParameterAttachment> attachment;
+    };
+
     bool independentToggles;
     int selected = 0;
+    // The links are declared after the buttons, so they go first and none outlives the button or
+    // row it writes to.
     std::vector<std::unique_ptr<juce::TextButton>> buttons;
     std::unique_ptr<juce::ParameterAttachment> attachment;
-    std::vector<std::pair<int, std::unique_ptr<juce::ParameterAttachment>>> toggleAttachments; // button index, link
-    std::map<juce::String, int> toggleMap;
+    std::vector<ToggleBinding> toggles;
     juce::String attachedParameterID;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceButtons)

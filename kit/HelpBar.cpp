@@ -178,11 +178,6 @@ juce::String tooltipTitle (const juce::Component& c)
         return button->getButtonText();
     return {};
 }
-
-juce::Colour withAlphaByte (juce::Colour c, int alphaByte)
-{
-    return c.withAlpha (static_cast<juce::uint8> (alphaByte));
-}
 } // namespace
 
 juce::String genericHelpText (const juce::String& title)
@@ -281,14 +276,12 @@ HelpBar::~HelpBar()
 
 bool HelpBar::showHelpFor (const juce::Component* underMouse)
 {
-    const auto h = resolveHelp (getParentComponent(), underMouse);
+    auto h = resolveHelp (getParentComponent(), underMouse);
 
-    if (h.title == title && h.text == text && h.valueText == valueText)
+    if (h == shown)
         return false;
 
-    title = h.title;
-    text = h.text;
-    valueText = h.valueText;
+    shown = std::move (h);
     repaint();
     return true;
 }
@@ -332,11 +325,11 @@ void HelpBar::paint (juce::Graphics& g)
     g.setColour (colours::textSoft);
     g.fillEllipse (badge);
     g.setColour (colours::helpBar);
-    g.setFont (fontFromTypeface (archivoMediumTypeface(), 0.78f * d, juce::Font::bold));
+    g.setFont (archivoFont (0.78f * d, true));
     g.drawText ("i", badge, juce::Justification::centred, false);
 
     // The resize grip in the bottom-right corner.
-    g.setColour (withAlphaByte (colours::textSoft, 153));
+    g.setColour (colours::textSoft.withAlpha ((juce::uint8) 153));
     for (int i = 0; i < 3; ++i)
     {
         const auto a = (4.0f * (float) i + 5.0f) * s;
@@ -346,9 +339,9 @@ void HelpBar::paint (juce::Graphics& g)
 
     auto x = 14.0f * s + d + 10.0f * s;
     auto room = juce::jmax (juce::jmax (W - x, 0.0f) - 28.0f * s, 0.0f);
-    const auto baseFont = fontFromTypeface (archivoRegularTypeface(), juce::jmin (0.5f * H, 12.5f * s));
+    const auto baseFont = archivoFont (juce::jmin (0.5f * H, 12.5f * s));
 
-    if (title.isEmpty())
+    if (shown.title.isEmpty())
     {
         g.setColour (colours::textSoft);
         g.setFont (baseFont);
@@ -356,7 +349,7 @@ void HelpBar::paint (juce::Graphics& g)
         return;
     }
 
-    const auto titleFont = fontFromTypeface (archivoMediumTypeface(), baseFont.getHeight(), juce::Font::bold);
+    const auto titleFont = archivoFont (baseFont.getHeight(), true);
     g.setFont (titleFont);
 
     // One clipped run in the title font, as wide as it needs (at most the room left), then a gap.
@@ -373,14 +366,14 @@ void HelpBar::paint (juce::Graphics& g)
         room -= gap;
     };
 
-    drawRun (title, colours::accentBright, 10.0f);
+    drawRun (shown.title, colours::accentBright, 10.0f);
 
-    if (valueText.isNotEmpty())
-        drawRun (valueText, colours::textStrong, 12.0f);
+    if (shown.valueText.isNotEmpty())
+        drawRun (shown.valueText, colours::textStrong, 12.0f);
 
     g.setColour (colours::textSoft);
     g.setFont (baseFont);
-    g.drawText (text, juce::Rectangle<float> (x, 0.0f, room, H), juce::Justification::centredLeft, true);
+    g.drawText (shown.text, juce::Rectangle<float> (x, 0.0f, room, H), juce::Justification::centredLeft, true);
 }
 
 } // namespace vx

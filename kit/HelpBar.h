@@ -128,9 +128,9 @@ public:
     // The owning editor's scale factor; the owner repaints the bar after changing it.
     float scale = 1.0f;
 
-    const juce::String& getTitle() const noexcept     { return title; }
-    const juce::String& getText() const noexcept      { return text; }
-    const juce::String& getValueText() const noexcept { return valueText; }
+    const juce::String& getTitle() const noexcept     { return shown.title; }
+    const juce::String& getText() const noexcept      { return shown.text; }
+    const juce::String& getValueText() const noexcept { return shown.valueText; }
 
     // Resolves the help for a component (as the poll does for the one under the mouse) and
     // stores it; repaints and returns true only when something changed.
@@ -142,7 +142,7 @@ public:
     void timerCallback() override;
 
 private:
-    juce::String title, text, valueText;
+    HelpContent shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpBar)
 };

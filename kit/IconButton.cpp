@@ -1,5 +1,6 @@
 #include "IconButton.h"
 
+#include "HelpBar.h"
 #include "Theme.h"
 
 namespace vx
@@ -7,11 +8,7 @@ namespace vx
 
 namespace
 {
-    const juce::Identifier iconPillKey { "vxIconPill" };
-
     constexpr float pi = juce::MathConstants<float>::pi;
-
-    juce::Colour withAlphaByte (juce::Colour c, int alphaByte) { return c.withAlpha ((juce::uint8) alphaByte); }
 
     juce::Colour glyphColour (const juce::Button& b, bool highlighted, bool onDark)
     {
@@ -20,11 +17,11 @@ namespace
 
         if (onDark)
         {
-            if (! enabled)  return withAlphaByte (colours::textSoft, 102);
+            if (! enabled)  return colours::textSoft.withAlpha ((juce::uint8) 102);
             return active ? colours::white : colours::textStrong;
         }
 
-        if (! enabled)  return withAlphaByte (colours::textDisabled, 128);
+        if (! enabled)  return colours::textDisabled.withAlpha ((juce::uint8) 128);
         return active ? colours::text : colours::label;
     }
 } // namespace
@@ -51,15 +48,14 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         gy += 0.5f;
 
     const bool onDark = isOnDark (this);
-    const auto* pillProperty = getProperties().getVarPointer (iconPillKey);
-    const bool pill = ! onDark && side > 20.5f && (pillProperty == nullptr || static_cast<bool> (*pillProperty));
+    const bool pill = ! onDark && side > 20.5f && propertyBool (*this, props::iconPill, true);
 
     if (pill)
     {
         const float p = juce::jmax (side - 2.0f, 0.0f);
         const juce::Rectangle<float> pillSquare (x0 + 1.0f, y0 + 1.0f, p, p);
 
-        g.setColour (withAlphaByte (colours::shadow, 82));
+        g.setColour (colours::shadow.withAlpha ((juce::uint8) 82));
         g.fillEllipse (pillSquare.translated (0.0f, 1.0f));
 
         g.setGradientFill (juce::ColourGradient (down ? colours::iconPillDownTop : colours::iconPillTop,

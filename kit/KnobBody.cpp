@@ -15,11 +15,6 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 
-juce::Colour alphaByte (juce::Colour c, int a)
-{
-    return c.withAlpha (static_cast<juce::uint8> (a));
-}
-
 void fillCircle (juce::Graphics& g, float cx, float cy, float radius)
 {
     g.fillEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
@@ -60,8 +55,44 @@ KnobPictures& knobPictures()
 
 struct TextFonts
 {
-    juce::Font number, unit;
+    const juce::Font& number;
+    const juce::Font& unit;
 };
+
+// A font kept for the height it was last made at.
+struct FontSlot
+{
+    float height = -1.0f;
+    juce::Font font;
+
+    template <typename Make>
+    const juce::Font& at (float h, Make&& make)
+    {
+        if (h != height)
+        {
+            font = make (h);
+            height = h;
+        }
+        return font;
+    }
+};
+
+// The fonts of the knob text painters, one slot per use, so that painting at one scale makes no
+// font. Kept until JUCE shuts down (the fonts hold the kit's typefaces); message thread only.
+struct KnobTextFonts
+{
+    FontSlot labelNumber, labelUnit, labelName, readoutNumber, readoutUnit;
+};
+
+const juce::Font& monoMediumAt (FontSlot& slot, float height)
+{
+    return slot.at (height, [] (float h) { return monoFont (h, true); });
+}
+
+const juce::Font& archivoAt (FontSlot& slot, float height)
+{
+    return slot.at (height, [] (float h) { return archivoFont (h); });
+}
 
 float ascentShare (const juce::Font& f)
 {
@@ -117,7 +148,7 @@ juce::Image renderKnobBody (int n)
     const auto f = 0.92f * R;
 
     // 1. Soft shadow.
-    g.setColour (alphaByte (juce::Colour (0xff2a1c12), 18));
+    g.setColour (juce::Colour (0xff2a1c12).withAlpha ((juce::uint8) 18));
     for (int j = 4; j >= 1; --j)
         fillCircle (g, c, c + 0.07f * R * (float) j, R + 0.035f * R * (float) j);
 
@@ -126,7 +157,7 @@ juce::Image renderKnobBody (int n)
     fillCircle (g, c, c, R);
 
     // 3. Rim light.
-    g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::white, 71), c, c - R,
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 71), c, c - R,
                                              juce::Colours::white.withAlpha (0.0f), c, c, false));
     strokeCircle (g, c, c, 2.0f * R - 0.06f * R, 0.05f * R);
 
@@ -134,7 +165,7 @@ juce::Image renderKnobBody (int n)
     {
         const auto d = 2.0f * f + 0.05f * R;
         const auto x = c - f - 0.025f * R;
-        g.setColour (alphaByte (juce::Colours::black, 56));
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 56));
         g.fillEllipse (x, x + 0.03f * R, d, d);
     }
 
@@ -148,7 +179,7 @@ juce::Image renderKnobBody (int n)
     }
 
     // 6. Face rim.
-    g.setColour (alphaByte (juce::Colour (0xff8e7e71), 140));
+    g.setColour (juce::Colour (0xff8e7e71).withAlpha ((juce::uint8) 140));
     strokeCircle (g, c, c, 2.0f * f - 0.016f * R, juce::jmax (0.016f * R, 1.0f));
 
     return image;
@@ -202,7 +233,7 @@ void drawKnobBody (juce::Graphics& g, juce::Point<float> centre, float u, bool h
     const auto& picture = knobBodyImage (juce::roundToInt (D * physicalScale (g)));
 
     // 2. Contact shadow.
-    g.setColour (alphaByte (black, 166));
+    g.setColour (black.withAlpha ((juce::uint8) 166));
     fillCircle (g, cx, cy + 1.3f * u, R + 0.9f * u);
 
     // 3. The picture, stretched over the knob's square.
@@ -214,13 +245,13 @@ void drawKnobBody (juce::Graphics& g, juce::Point<float> centre, float u, bool h
     }
 
     // 4. Rim.
-    g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colour (0xff6a625a), 230), cx - 0.7f * R, cy - 0.7f * R,
-                                             alphaByte (black, 204), cx + 0.7f * R, cy + 0.7f * R, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff6a625a).withAlpha ((juce::uint8) 230), cx - 0.7f * R, cy - 0.7f * R,
+                                             black.withAlpha ((juce::uint8) 204), cx + 0.7f * R, cy + 0.7f * R, false));
     strokeCircle (g, cx, cy, 2.0f * R - 1.2f * u, juce::jmax (1.3f * u, 0.9f));
 
     // 5. Inner shade.
     g.setGradientFill (juce::ColourGradient (black.withAlpha (0.0f), cx - 0.2f * R, cy - 0.2f * R,
-                                             alphaByte (black, 235), cx + 0.6f * R, cy + 0.6f * R, false));
+                                             black.withAlpha ((juce::uint8) 235), cx + 0.6f * R, cy + 0.6f * R, false));
     strokeCircle (g, cx, cy, 2.0f * R - 1.8f * u, juce::jmax (1.8f * u, 1.0f));
 
     // 6. Lower shade band, from 72 to 261 degrees through 6 o'clock, darkest in its middle.
@@ -256,19 +287,19 @@ void drawKnobBody (juce::Graphics& g, juce::Point<float> centre, float u, bool h
         const juce::Point<float> fc (cx - 0.4f * f, cy - 0.5f * f);
         juce::ColourGradient grad (juce::Colour (0xff3d3a37).withAlpha (small ? 0.95f : 0.85f), fc.x, fc.y,
                                    juce::Colour (0xff0e0d0d).withAlpha (0.0f), fc.x + 1.45f * f, fc.y, true);
-        grad.addColour (0.45, alphaByte (juce::Colour (0xff2a2826), 115));
+        grad.addColour (0.45, juce::Colour (0xff2a2826).withAlpha ((juce::uint8) 115));
         g.setGradientFill (grad);
         g.fillPath (face);
 
         g.setGradientFill (juce::ColourGradient (black.withAlpha (0.0f), cx, cy,
-                                                 alphaByte (black, 140), cx + 0.35f * f, cy + f, false));
+                                                 black.withAlpha ((juce::uint8) 140), cx + 0.35f * f, cy + f, false));
         g.fillPath (face);
 
         if (small)
         {
             juce::Path glint;
             glint.addCentredArc (cx, cy, 0.82f * f, 0.82f * f, 0.0f, -2.3f, -0.35f, true);
-            g.setColour (alphaByte (white, 64));
+            g.setColour (white.withAlpha ((juce::uint8) 64));
             g.strokePath (glint, juce::PathStrokeType (juce::jmax (0.16f * f, 0.8f), juce::PathStrokeType::curved,
                                                        juce::PathStrokeType::rounded));
         }
@@ -277,7 +308,7 @@ void drawKnobBody (juce::Graphics& g, juce::Point<float> centre, float u, bool h
     // 9. Hover veil.
     if (hovered)
     {
-        g.setColour (alphaByte (white, 13));
+        g.setColour (white.withAlpha ((juce::uint8) 13));
         fillCircle (g, cx, cy, 20.7f * u);
     }
 }
@@ -319,7 +350,8 @@ void drawKnobLabel (juce::Graphics& g, juce::Rectangle<float> area, float s, con
     if (slider.isMouseOver (true) || p == 1 || p == 2)
     {
         const auto t = splitKnobText (shown, roundWholeNumbers);
-        const TextFonts fonts { monoFont (fs, true), archivoFont (juce::jmax (11.0f * s, 10.0f)) };
+        auto& cache = SharedCache<KnobTextFonts>::get();
+        const TextFonts fonts { monoMediumAt (cache.labelNumber, fs), archivoAt (cache.labelUnit, juce::jmax (11.0f * s, 10.0f)) };
         const auto gap = t.unit.isNotEmpty() ? juce::jmax (2.0f * s, 1.5f) : 0.0f;
         const auto nw = fonts.number.getStringWidthFloat (t.number);
         const auto uw = t.unit.isNotEmpty() ? fonts.unit.getStringWidthFloat (t.unit) : 0.0f;
@@ -333,7 +365,7 @@ void drawKnobLabel (juce::Graphics& g, juce::Rectangle<float> area, float s, con
     }
 
     g.setColour (slider.isEnabled() ? colours::label.withAlpha (0.8f) : colours::textDisabled);
-    g.setFont (archivoFont (fs));
+    g.setFont (archivoAt (SharedCache<KnobTextFonts>::get().labelName, fs));
     g.drawText (shown, box, juce::Justification::centred, false);
 }
 
@@ -347,7 +379,8 @@ void drawKnobReadout (juce::Graphics& g, juce::Rectangle<float> area, float s, c
 
     const auto t = splitKnobText (text, roundWholeNumbers);
     const auto fs = juce::jmax (11.0f * s, 10.0f);
-    const TextFonts fonts { monoFont (fs, true), archivoFont (juce::jmax (10.5f * s, 10.0f)) };
+    auto& cache = SharedCache<KnobTextFonts>::get();
+    const TextFonts fonts { monoMediumAt (cache.readoutNumber, fs), archivoAt (cache.readoutUnit, juce::jmax (10.5f * s, 10.0f)) };
     const auto gap = t.unit.isNotEmpty() ? juce::jmax (2.5f * s, 1.5f) : 0.0f;
     const auto nw = t.number.isNotEmpty() ? fonts.number.getStringWidthFloat (t.number) : 0.0f;
     const auto uw = t.unit.isNotEmpty() ? fonts.unit.getStringWidthFloat (t.unit) : 0.0f;
@@ -372,15 +405,15 @@ void drawKnobReadout (juce::Graphics& g, juce::Rectangle<float> area, float s, c
         juce::Path clip;
         clip.addRoundedRectangle (pill, r);
         g.reduceClipRegion (clip);
-        g.setGradientFill (juce::ColourGradient (alphaByte (colours::chipShade, 114), 0.0f, pill.getY(),
+        g.setGradientFill (juce::ColourGradient (colours::chipShade.withAlpha ((juce::uint8) 114), 0.0f, pill.getY(),
                                                  colours::chipShade.withAlpha (0.0f), 0.0f, pill.getY() + 3.0f * s, false));
         g.fillRect (pill.withHeight (juce::jmax (3.0f * s, 0.0f)));
     }
 
-    g.setColour (alphaByte (colours::white, 20));
+    g.setColour (colours::white.withAlpha ((juce::uint8) 20));
     g.drawLine (pill.getX() + r, pill.getBottom() + 0.5f * l, pill.getRight() - r, pill.getBottom() + 0.5f * l, l);
 
-    g.setColour (active ? colours::accent : hovered ? alphaByte (colours::border, 191) : colours::hairline);
+    g.setColour (active ? colours::accent : hovered ? colours::border.withAlpha ((juce::uint8) 191) : colours::hairline);
     {
         const auto inset = juce::Rectangle<float> (pill.getX() + 0.5f * l, pill.getY() + 0.5f * l,
                                                    juce::jmax (pill.getWidth() - l, 0.0f), juce::jmax (pill.getHeight() - l, 0.0f));

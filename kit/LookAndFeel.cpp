@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "HelpBar.h"
 #include "KnobPainter.h"
 #include "Theme.h"
 
@@ -10,23 +11,9 @@ namespace vx
 
 namespace
 {
-    const juce::Identifier knobRoleKey { "vxKnobRole" };
-    const juce::Identifier litKey { "lit" };
-    const juce::Identifier compactChoiceKey { "vxCompactChoice" };
-    const juce::Identifier bipolarKey { "bipolar" };
-
-    juce::Font archivo (float height) { return fontFromTypeface (archivoRegularTypeface(), height); }
-
     float textWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 
     juce::Colour times (juce::Colour c, float e) { return c.withMultipliedAlpha (e); }
-
-    bool boolProperty (const juce::Component& c, const juce::Identifier& key, bool fallback)
-    {
-        if (const auto* v = c.getProperties().getVarPointer (key))
-            return static_cast<bool> (*v);
-        return fallback;
-    }
 
     // The face of a text button: a rounded rectangle whose corners on connected sides are square.
     struct ButtonFace
@@ -57,12 +44,12 @@ LookAndFeel::LookAndFeel (juce::Colour accentColour)
     if (auto face = archivoRegularTypeface())
         setDefaultSansSerifTypeface (face);
 
-    setColourScheme ({ windowBackground, widgetBackground, menuBackground, outline, baseText,
+    setColourScheme ({ colours::background, colours::surface, colours::raised, outline, baseText,
                        colours::accent, baseText, colours::highlightFill, baseText });
 
     const juce::Colour transparent (0x00000000);
 
-    setColour (juce::ResizableWindow::backgroundColourId, windowBackground);
+    setColour (juce::ResizableWindow::backgroundColourId, colours::background);
     setColour (juce::DocumentWindow::textColourId, baseText);
     setColour (juce::Label::textColourId, colours::label);
     setColour (juce::Label::backgroundWhenEditingColourId, colours::raised);
@@ -145,7 +132,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     const float W = (float) button.getWidth();
     const float H = (float) button.getHeight();
     const bool toggled = button.getToggleState();
-    const bool lit = boolProperty (button, litKey, false);
+    const bool lit = propertyBool (button, props::lit, false);
     const bool left = button.isConnectedOnLeft(), right = button.isConnectedOnRight();
     const bool top = button.isConnectedOnTop(), bottom = button.isConnectedOnBottom();
     const bool connected = left || right || top || bottom;
@@ -311,12 +298,12 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
     const float size = juce::jlimit (9.0f, 13.0f, (float) buttonHeight * 0.52f);
-    auto font = archivo (size);
+    auto font = archivoFont (size);
     const float avail = (float) button.getWidth() * 0.86f;
     const float width = textWidth (font, button.getButtonText());
 
     if (avail > 0.0f && width > avail)
-        font = archivo (juce::jmax (avail * size / width, 8.0f));
+        font = archivoFont (juce::jmax (avail * size / width, 8.0f));
 
     return font;
 }
@@ -326,7 +313,7 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     const float W = (float) button.getWidth();
     const float H = (float) button.getHeight();
     const bool toggled = button.getToggleState();
-    const bool lit = toggled || boolProperty (button, litKey, false);
+    const bool lit = toggled || propertyBool (button, props::lit, false);
     const bool onDark = isOnDark (&button);
     const bool enabled = button.isEnabled();
     const bool connected = button.getConnectedEdgeFlags() != 0;
@@ -369,7 +356,7 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
 
     g.setFont (getTextButtonFont (button, button.getHeight()));
 
-    const bool compact = boolProperty (button, compactChoiceKey, false);
+    const bool compact = propertyBool (button, props::compactChoice, false);
     const int w = button.getWidth(), h = button.getHeight();
     const int inset = compact ? juce::jmax (1, juce::roundToInt (H / 12.0f)) : juce::jmin (h / 2, 8);
     int areaHeight = juce::jmax (h - 2, 0);
@@ -420,7 +407,7 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
     if (hasText)
     {
         g.setColour (times (button.findColour (juce::ToggleButton::textColourId), e));
-        g.setFont (archivo (juce::jlimit (9.0f, 30.0f, juce::jmin (0.62f * H, 12.5f * juce::jmax (H / 22.0f, 1.0f)))));
+        g.setFont (archivoFont (juce::jlimit (9.0f, 30.0f, juce::jmin (0.62f * H, 12.5f * juce::jmax (H / 22.0f, 1.0f)))));
         g.drawFittedText (button.getButtonText(),
                           juce::roundToInt (sw + 9.0f), 0, juce::roundToInt (juce::jmax (W - sw - 9.0f, 0.0f)), juce::roundToInt (H),
                           juce::Justification::centredLeft, 1, 0.8f);
@@ -429,14 +416,14 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
 
 void LookAndFeel::changeToggleButtonWidthToFitText (juce::ToggleButton& button)
 {
-    const int width = juce::roundToInt (textWidth (archivo (12.5f), button.getButtonText())) + 36;
+    const int width = juce::roundToInt (textWidth (archivoFont (12.5f), button.getButtonText())) + 36;
     button.setBounds (button.getX(), button.getY(), width, button.getHeight());
 }
 
 //==============================================================================
-juce::Font LookAndFeel::getAlertWindowTitleFont()   { return fontFromTypeface (archivoMediumTypeface(), 15.0f, juce::Font::bold); }
-juce::Font LookAndFeel::getAlertWindowMessageFont() { return archivo (12.5f); }
-juce::Font LookAndFeel::getAlertWindowFont()        { return archivo (12.5f); }
+juce::Font LookAndFeel::getAlertWindowTitleFont()   { return archivoFont (15.0f, true); }
+juce::Font LookAndFeel::getAlertWindowMessageFont() { return archivoFont (12.5f); }
+juce::Font LookAndFeel::getAlertWindowFont()        { return archivoFont (12.5f); }
 
 //==============================================================================
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
@@ -446,11 +433,11 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int hei
     g.drawRect (0, 0, width, height, 1);
 }
 
-juce::Font LookAndFeel::getPopupMenuFont() { return archivo (13.5f); }
+juce::Font LookAndFeel::getPopupMenuFont() { return archivoFont (13.5f); }
 
 void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
 {
-    g.setFont (fontFromTypeface (archivoMediumTypeface(), getPopupMenuFont().getHeight(), juce::Font::bold));
+    g.setFont (archivoFont (getPopupMenuFont().getHeight(), true));
     g.setColour (findColour (juce::PopupMenu::headerTextColourId));
     g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
                       (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
@@ -507,7 +494,7 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool i
 
 juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return archivo (juce::jlimit (9.0f, 13.0f, (float) box.getHeight() * 0.52f));
+    return archivoFont (juce::jlimit (9.0f, 13.0f, (float) box.getHeight() * 0.52f));
 }
 
 void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -532,7 +519,7 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     if (dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr && ! label.isBeingEdited())
     {
-        const auto font = fontFromTypeface (monoRegularTypeface(), getLabelFont (label).getHeight());
+        const auto font = monoFont (getLabelFont (label).getHeight());
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         g.setFont (font);
         const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
@@ -553,7 +540,7 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {
-    return archivo (label.getFont().getHeight());
+    return archivoFont (label.getFont().getHeight());
 }
 
 //==============================================================================
@@ -607,9 +594,7 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, 
     g.drawRoundedRectangle (trackRect, 2.0f, 0.75f);
 
     const auto& range = slider.getRange();
-    bool bipolar = range.getStart() < 0.0 && range.getEnd() > 0.0;
-    if (const auto* v = slider.getProperties().getVarPointer (bipolarKey))
-        bipolar = static_cast<bool> (*v);
+    const bool bipolar = propertyBool (slider, props::bipolar, range.getStart() < 0.0 && range.getEnd() > 0.0);
 
     const float zeroProportion = bipolar ? (float) slider.valueToProportionOfLength (0.0) : 0.0f;
     const float zero = horizontal ? fx + zeroProportion * fw : (fy + fh) - zeroProportion * fh;
@@ -654,9 +639,7 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, 
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                     float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
-    int role = -1;
-    if (const auto* v = slider.getProperties().getVarPointer (knobRoleKey))
-        role = static_cast<int> (*v);
+    const int role = propertyInt (slider, props::knobRole, -1);
 
     const auto state = makeKnobState (slider, sliderPos, rotaryStartAngle, rotaryEndAngle);
 
@@ -678,7 +661,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
-    label->setFont (fontFromTypeface (monoRegularTypeface(), 12.5f));
+    label->setFont (monoFont (12.5f));
     label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
     label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
     label->setColour (juce::Label::outlineWhenEditingColourId, colours::accent);

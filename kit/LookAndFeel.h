@@ -71,11 +71,8 @@ public:
 protected:
     juce::Colour accent;
 
-    // The base colours of the scheme. The base text colour is a little cooler than
-    // vx::colours::text.
-    juce::Colour windowBackground { 0xff0c0d10 };
-    juce::Colour widgetBackground { 0xff17181c };
-    juce::Colour menuBackground   { 0xff24252b };
+    // The base colours of the scheme besides vx::colours::background, surface and raised. The
+    // base text colour is a little cooler than vx::colours::text.
     juce::Colour outline          { 0xff2e2f35 };
     juce::Colour baseText         { 0xffefe5d8 };
 

@@ -3,15 +3,12 @@
 #include "SharedCache.h"
 
 #include <cstring>
-#include <map>
 
 namespace vx
 {
 
 namespace
 {
-    juce::Colour alphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
-
     juce::Rectangle<float> clampedRect (float x, float y, float w, float h)
     {
         return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
@@ -103,14 +100,6 @@ float drawBrandHeader (juce::Graphics& g, juce::Rectangle<float> area, juce::Col
 
 namespace
 {
-    juce::uint32 resourceHash (const char* name)
-    {
-        juce::uint32 hash = 0;
-        for (; *name != 0; ++name)
-            hash = hash * 31u + (juce::uint32) (signed char) *name;
-        return hash;
-    }
-
     struct NamedResource
     {
         const char* name;
@@ -122,14 +111,10 @@ namespace
     // The decoded backdrop and its scaled copies, kept until JUCE shuts down. Message thread only.
     struct Backdrops
     {
-        std::map<juce::String, juce::Image> sources;
+        bool decoded = false;
+        juce::Image source;
         std::deque<BackdropCacheEntry> entries;
     };
-
-    std::map<juce::String, juce::Image>& backdropSource()
-    {
-        return SharedCache<Backdrops>::get().sources;
-    }
 
     std::deque<BackdropCacheEntry>& scaledCache()
     {
@@ -169,10 +154,9 @@ const char* embeddedResource (const char* name, int& size)
     if (name == nullptr)
         return nullptr;
 
-    const auto hash = resourceHash (name);
     for (const auto& resource : namedResources)
     {
-        if (resourceHash (resource.name) == hash && std::strcmp (resource.name, name) == 0)
+        if (std::strcmp (resource.name, name) == 0)
         {
             const auto bytes = resource.bytes();
             if (! bytes.isValid())
@@ -190,18 +174,20 @@ const juce::Image& backdropImage (int width, int height)
     auto& cache = scaledCache();
 
     for (const auto& entry : cache)
-        if (entry.width == width && entry.height == height && entry.name == name)
+        if (entry.width == width && entry.height == height)
             return entry.picture;
 
     if (cache.size() > 24)
         cache.pop_front();
 
-    auto& sources = backdropSource();
-    auto found = sources.find (name);
-    if (found == sources.end())
-        found = sources.emplace (name, decodePicture (name.toRawUTF8())).first;
+    auto& backdrops = SharedCache<Backdrops>::get();
+    if (! backdrops.decoded)
+    {
+        backdrops.source = decodePicture (name.toRawUTF8());
+        backdrops.decoded = true;
+    }
 
-    const auto& source = found->second;
+    const auto& source = backdrops.source;
     juce::Image picture;
     if (source.isValid() && width > 0 && height > 0)
         picture = coverFit (source, width, height);
@@ -249,8 +235,8 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float s, bool withSh
         }
     }
 
-    g.setGradientFill (juce::ColourGradient (alphaByte (colours::cardTop, 0xe0), 0.0f, r.getY(),
-                                             alphaByte (colours::cardBottom, 0xf0), 0.0f, r.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (colours::cardTop.withAlpha ((juce::uint8) 0xe0), 0.0f, r.getY(),
+                                             colours::cardBottom.withAlpha ((juce::uint8) 0xf0), 0.0f, r.getBottom(), false));
     g.fillRoundedRectangle (r, R);
 
     {
@@ -258,19 +244,19 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float s, bool withSh
         juce::Path clip;
         clip.addRoundedRectangle (r, R);
         g.reduceClipRegion (clip);
-        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::white, 0x0b), 0.0f, r.getY(),
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x0b), 0.0f, r.getY(),
                                                  juce::Colours::white.withAlpha (0.0f), 0.0f, r.getY() + 26.0f * s, false));
         g.fillRect (clampedRect (r.getX(), r.getY(), r.getWidth(), 26.0f * s));
     }
 
     const auto lw = juce::jmax (0.75f * s, 1.0f / physicalScale (g));
-    g.setColour (alphaByte (juce::Colours::white, 0x11));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x11));
     g.drawRoundedRectangle (r.reduced (lw / 2.0f), R, lw);
 
     juce::ColourGradient edge (colours::accentBright.withAlpha (0.0f), r.getX() + R, 0.0f,
                                colours::accentBright.withAlpha (0.0f), r.getRight() - R, 0.0f, false);
-    edge.addColour (0.3, alphaByte (colours::accentBright, 0x33));
-    edge.addColour (0.7, alphaByte (colours::accentBright, 0x14));
+    edge.addColour (0.3, colours::accentBright.withAlpha ((juce::uint8) 0x33));
+    edge.addColour (0.7, colours::accentBright.withAlpha ((juce::uint8) 0x14));
     g.setGradientFill (edge);
     g.fillRect (clampedRect (r.getX() + R, r.getY(), r.getWidth() - 2.0f * R, lw));
 }
@@ -280,7 +266,7 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float R, juce::Colou
 {
     const auto a = strong ? 0.3f : 0.06f;
 
-    g.setColour (alphaByte (juce::Colours::black, 0x59));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x59));
     g.fillRoundedRectangle (r.translated (0.0f, s), R);
 
     g.setGradientFill (juce::ColourGradient (colour.withAlpha (a), 0.0f, r.getY(),
@@ -293,14 +279,14 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float R, juce::Colou
 
     if (strong)
     {
-        g.setColour (alphaByte (colour.brighter (0.4f), 0xd9));
+        g.setColour (colour.brighter (0.4f).withAlpha ((juce::uint8) 0xd9));
         g.fillRect (clampedRect (r.getX() + R, r.getY() + 0.5f, r.getWidth() - 2.0f * R, juce::jmax (s, 1.0f)));
 
         juce::Graphics::ScopedSaveState saved (g);
         juce::Path clip;
         clip.addRoundedRectangle (r, R);
         g.reduceClipRegion (clip);
-        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::white, 0x1a), 0.0f, r.getY(),
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x1a), 0.0f, r.getY(),
                                                  juce::Colours::white.withAlpha (0.0f), 0.0f, r.getCentreY(), false));
         g.fillRect (clampedRect (r.getX(), r.getY(), r.getWidth(), r.getHeight() / 2.0f));
     }
@@ -324,10 +310,10 @@ void drawViewPanel (juce::Graphics& g, juce::Rectangle<float> r, float u)
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (clip);
-        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::black, 0xa6), 0.0f, r.getY(),
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0xa6), 0.0f, r.getY(),
                                                  juce::Colours::transparentBlack, 0.0f, r.getY() + 10.0f * u, false));
         g.fillRect (clampedRect (r.getX(), r.getY(), r.getWidth(), 10.0f * u));
-        g.setColour (alphaByte (colours::accentBright, 0x21));
+        g.setColour (colours::accentBright.withAlpha ((juce::uint8) 0x21));
         g.fillRect (clampedRect (r.getX() + R, r.getY() + 3.0f * u, r.getWidth() - 2.0f * R, juce::jmax (0.75f * u, 1.0f)));
     }
 
@@ -335,26 +321,26 @@ void drawViewPanel (juce::Graphics& g, juce::Rectangle<float> r, float u)
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (clip);
         const auto m = juce::jmin (0.2f * r.getWidth(), 18.0f * u);
-        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::black, 0x73), r.getX(), 0.0f,
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0x73), r.getX(), 0.0f,
                                                  juce::Colours::transparentBlack, r.getX() + m, 0.0f, false));
         g.fillRect (clampedRect (r.getX(), r.getY(), m, r.getHeight()));
-        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::black, 0x73), r.getRight(), 0.0f,
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0x73), r.getRight(), 0.0f,
                                                  juce::Colours::transparentBlack, r.getRight() - m, 0.0f, false));
         g.fillRect (clampedRect (r.getRight() - m, r.getY(), m, r.getHeight()));
-        g.setGradientFill (juce::ColourGradient (alphaByte (juce::Colours::white, 0x09), 0.0f, r.getY(),
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x09), 0.0f, r.getY(),
                                                  juce::Colours::white.withAlpha (0.0f), 0.0f, r.getY() + 0.34f * r.getHeight(), false));
         g.fillRect (clampedRect (r.getX(), r.getY(), r.getWidth(), 0.34f * r.getHeight()));
     }
 
     const auto lw = juce::jmax (0.75f * u, 1.0f / physicalScale (g));
 
-    g.setColour (alphaByte (juce::Colours::black, 0xcc));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
     g.drawRoundedRectangle (r.expanded (lw / 2.0f), R + lw / 2.0f, 1.5f * lw);
 
-    g.setColour (alphaByte (colours::accentBright, 0x1f));
+    g.setColour (colours::accentBright.withAlpha ((juce::uint8) 0x1f));
     g.drawRoundedRectangle (r.reduced (lw / 2.0f), R, lw);
 
-    g.setColour (alphaByte (juce::Colours::white, 0x12));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
     const auto lipY = r.getBottom() + 1.5f * lw;
     g.drawLine (r.getX() + R, lipY, r.getRight() - R, lipY, lw);
 }

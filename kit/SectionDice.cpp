@@ -8,12 +8,7 @@ namespace vx
 
 SectionDice::SectionDice() = default;
 
-SectionDice::~SectionDice()
-{
-    buttons.clear();
-    randomise = nullptr;
-    canRandomise = nullptr;
-}
+SectionDice::~SectionDice() = default;
 
 void SectionDice::attach (juce::Component& editorIn, const layout::Result& resultIn, Filter canRandomiseIn,
                           Randomise randomiseIn, Overrides overrides, juce::String defaultHelp)
@@ -71,11 +66,7 @@ juce::StringArray SectionDice::collect (const juce::String& panelID, bool visibl
     if (editor == nullptr || result == nullptr)
         return ids;
 
-    const layout::Panel* panel = nullptr;
-    for (auto& p : result->panels)
-        if (p.id == panelID)
-            panel = &p;
-
+    const auto* panel = result->findPanel (panelID);
     if (panel == nullptr)
         return ids;
 
@@ -101,8 +92,7 @@ juce::StringArray SectionDice::collect (const juce::String& panelID, bool visibl
 
             if (! own.isEmpty())
             {
-                const auto* cellVar = properties.getVarPointer (props::layoutCell);
-                const auto cell = cellVar != nullptr ? cellVar->toString() : own[0];
+                const auto cell = propertyString (*child, props::layoutCell, own[0]);
 
                 if (cells.contains (cell))
                     for (auto& id : own)

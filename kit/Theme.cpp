@@ -1,5 +1,6 @@
 #include "Theme.h"
 
+#include "HelpBar.h"
 #include "SharedCache.h"
 
 #include <cwctype>
@@ -49,19 +50,16 @@ bool isOnDark (const juce::Component* c)
     if (c == nullptr)
         return false;
 
-    static const juce::Identifier onDarkKey ("vxOnDark");
-    static const juce::Identifier darkTopKey ("vxDarkTop");
-
     int y = 0;
     for (auto* current = c; current != nullptr; current = current->getParentComponent())
     {
-        const auto& props = current->getProperties();
+        const auto& properties = current->getProperties();
 
-        if (const auto* onDark = props.getVarPointer (onDarkKey))
+        if (const auto* onDark = properties.getVarPointer (props::onDark))
             return (bool) *onDark;
 
         if (current != c)
-            if (const auto* darkTop = props.getVarPointer (darkTopKey))
+            if (const auto* darkTop = properties.getVarPointer (props::darkTop))
                 return y + c->getHeight() <= (int) *darkTop + 1;
 
         y += current->getY();
@@ -72,7 +70,7 @@ bool isOnDark (const juce::Component* c)
 
 void markOnDark (juce::Component& c)
 {
-    c.getProperties().set ("vxOnDark", true);
+    c.getProperties().set (props::onDark, true);
     c.repaint();
 }
 

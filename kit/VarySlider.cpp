@@ -1,5 +1,7 @@
 #include "VarySlider.h"
 
+#include "HelpBar.h"
+
 #include <cmath>
 
 namespace vx
@@ -7,16 +9,6 @@ namespace vx
 
 namespace
 {
-    const juce::Identifier varyRangeKey { "vxVaryRange" };
-    const juce::Identifier varyLiveKey { "vxVaryLive" };
-
-    float propertyAsFloat (const juce::NamedValueSet& properties, const juce::Identifier& key)
-    {
-        if (const auto* v = properties.getVarPointer (key))
-            return (float) static_cast<double> (*v);
-        return 0.0f;
-    }
-
     // NaN never compares equal, so a NaN on either side counts as a change.
     bool differs (float a, float b) { return ! (a == b); }
 } // namespace
@@ -62,7 +54,7 @@ void VarySlider::mouseDrag (const juce::MouseEvent& e)
         const float r = juce::jlimit (0.0f, maximumRange,
                                       rangeAtMouseDown + (yAtMouseDown - e.position.y) / pixelsPerUnitRange * factor);
         setVaryRange (r);
-        getProperties().set (varyRangeKey, (double) r);
+        getProperties().set (props::varyRange, (double) r);
         repaintWithParent();
         return;
     }
@@ -91,7 +83,7 @@ void VarySlider::mouseDoubleClick (const juce::MouseEvent& e)
         if (onVaryDragStart)
             onVaryDragStart();
         setVaryRange (0.0f);
-        getProperties().set (varyRangeKey, 0.0);
+        getProperties().set (props::varyRange, 0.0);
         if (onVaryDragEnd)
             onVaryDragEnd();
         repaint();
@@ -109,14 +101,14 @@ void VarySlider::timerCallback()
     const float r = getVaryRange();
     const float l = getVaryLive ? getVaryLive() : 0.0f;
 
-    auto& properties = getProperties();
-    const bool changed = differs (r, propertyAsFloat (properties, varyRangeKey))
-                      || differs (l, propertyAsFloat (properties, varyLiveKey));
+    const bool changed = differs (r, (float) propertyDouble (*this, props::varyRange, 0.0))
+                      || differs (l, (float) propertyDouble (*this, props::varyLive, 0.0));
 
     if (changed)
     {
-        properties.set (varyRangeKey, (double) r);
-        properties.set (varyLiveKey, (double) l);
+        auto& properties = getProperties();
+        properties.set (props::varyRange, (double) r);
+        properties.set (props::varyLive, (double) l);
         repaint();
     }
 }

@@ -16,8 +16,7 @@
 namespace vx
 {
 
-class VarySlider : public juce::Slider,
-                   private juce::Timer
+class VarySlider : public juce::Slider
 {
 public:
     VarySlider();
@@ -39,7 +38,7 @@ public:
 
     // The property mirror: copies the range and live offset into "vxVaryRange" / "vxVaryLive" and
     // repaints when either changed. The owning knob calls it from its own timer.
-    void timerCallback() override;
+    void timerCallback();
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;

@@ -28,11 +28,6 @@ namespace
         return nullptr;
     }
 
-    juce::Rectangle<float> scaled (juce::Rectangle<float> r, float s)
-    {
-        return { r.getX() * s, r.getY() * s, r.getWidth() * s, r.getHeight() * s };
-    }
-
     bool centreInside (juce::Rectangle<float> r, juce::Rectangle<float> area)
     {
         const auto c = r.getCentre();
@@ -216,18 +211,18 @@ namespace
             cache.titleGlyphs.push_back (layOutSectionTitle (panel.title.toUpperCase(), r.titleArea (panel, s), s));
         }
 
-        const auto captionFont = vx::fontFromTypeface (vx::archivoRegularTypeface(), 12.0f * s);
+        const auto captionFont = vx::archivoFont (12.0f * s);
         for (auto& caption : r.captions)
         {
             juce::GlyphArrangement glyphs;
-            const auto area = scaled (caption.bounds(), s);
+            const auto area = caption.bounds() * s;
             glyphs.addCurtailedLineOfText (captionFont, caption.text, 0.0f, 0.0f, area.getWidth(), false);
             glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
                                   area.getHeight(), juce::Justification::centred);
             cache.captionGlyphs.push_back (std::move (glyphs));
         }
 
-        cache.pillFont = vx::fontFromTypeface (vx::archivoMediumTypeface(), 12.0f * s, juce::Font::bold);
+        cache.pillFont = vx::archivoFont (12.0f * s, true);
     }
 } // namespace
 
@@ -305,25 +300,21 @@ void Result::place (juce::Component& component, const juce::String& cellName, fl
 {
     auto bounds = cellBounds (cellName, s);
 
+    // The colour comes from the first cell of that name made in a lane, which need not be the
+    // first cell of that name.
     for (auto& cell : cells)
     {
         if (cell.name == cellName && cell.colour >= 0)
         {
             if (auto* slider = firstSlider (component))
-                slider->getProperties().set (vx::props::arcColour, (int) vx::accentColour (cell.colour).getARGB());
+                slider->getProperties().set (vx::props::arcColour, vx::colourToVar (vx::accentColour (cell.colour)));
             break;
         }
     }
 
-    if (auto* parent = component.getParentComponent())
-    {
-        juce::Component* editor = parent;
-        while (editor != nullptr && dynamic_cast<juce::AudioProcessorEditor*> (editor) == nullptr)
-            editor = editor->getParentComponent();
-
-        if (editor != nullptr && editor != parent)
+    if (auto* editor = component.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        if (auto* parent = component.getParentComponent(); parent != editor)
             bounds = parent->getLocalArea (editor, bounds);
-    }
 
     component.setBounds (bounds);
 }
@@ -356,7 +347,7 @@ void Result::paint (juce::Graphics& g, float s, const std::function<bool (const 
     // 1. Panels: cards and titles.
     for (size_t i = 0; i < panels.size(); ++i)
     {
-        vx::drawCard (g, scaled (panels[i].bounds, s), s, true);
+        vx::drawCard (g, panels[i].bounds * s, s, true);
 
         g.setColour (vx::colours::sectionTitle);
         paintCache.titleGlyphs[i].draw (g);
@@ -375,7 +366,7 @@ void Result::paint (juce::Graphics& g, float s, const std::function<bool (const 
     for (auto& header : laneHeaders)
     {
         const bool strong = ! laneActive || laneActive (header);
-        vx::drawPill (g, scaled (header.bounds(), s), (header.rounded ? 8.0f : 5.0f) * s,
+        vx::drawPill (g, header.bounds() * s, (header.rounded ? 8.0f : 5.0f) * s,
                       vx::accentColour (header.colour), strong, header.text, paintCache.pillFont, s);
     }
 

@@ -1,5 +1,6 @@
 #include "Layout.h"
 
+#include "../KnobPainter.h"
 #include "../Theme.h"
 
 #include <cmath>
@@ -9,27 +10,18 @@ namespace vx::layout
 
 namespace
 {
-    struct KnobLine
+    // The knob size class whose geometry a row kind or a row's size class takes: large and
+    // small their own, everything else (the compact row among them) the medium class.
+    KnobGeometry knobClassGeometry (int kindOrClass)
     {
-        float size, top, labelTop;
-    };
-
-    KnobLine knobLine (int rowKind)
-    {
-        switch (rowKind)
-        {
-            case 0:  return { 60.0f, 4.0f, 67.0f };
-            case 1:  return { 46.0f, 4.0f, 53.0f };
-            case 2:  return { 34.0f, 3.0f, 40.0f };
-            default: return { 46.0f, 4.0f, 53.0f };
-        }
+        return knobGeometry (kindOrClass == knobLarge || kindOrClass == knobSmall ? kindOrClass : knobMedium);
     }
 
     // Width of a header text laid out on one line, whitespace included.
     float headerTextWidth (const juce::String& text)
     {
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.5f), text, 0.0f, 0.0f);
+        glyphs.addLineOfText (vx::archivoFont (10.5f), text, 0.0f, 0.0f);
         return glyphs.getBoundingBox (0, -1, true).getWidth();
     }
 
@@ -196,23 +188,16 @@ namespace
 //==============================================================================
 float rowHeight (int rowKind, bool inLane)
 {
-    switch (rowKind)
-    {
-        case 0:  return 104.0f;
-        case 1:  return 90.0f;
-        case 2:  return inLane ? 60.0f : 76.0f;
-        default: return 40.0f;
-    }
+    if (rowKind == rowKinds::small && inLane)
+        return 60.0f;
+    if (rowKind == rowKinds::large || rowKind == rowKinds::medium || rowKind == rowKinds::small)
+        return knobGeometry (rowKind).cellHeight;
+    return 40.0f;
 }
 
 float unitWidth (int sizeClass)
 {
-    switch (sizeClass)
-    {
-        case 0:  return 112.0f;
-        case 2:  return 64.0f;
-        default: return 84.0f;
-    }
+    return knobClassGeometry (sizeClass).cellWidth;
 }
 
 bool stretches (const Section& section)
@@ -304,7 +289,7 @@ void placeRow (Result& result, const Row& row, float x, float y, float width, bo
         x += spare / 2.0f;
 
     const float k = rowHeight (row.kind, inLane);
-    const auto line = knobLine (row.kind);
+    const auto line = knobClassGeometry (row.kind);
 
     for (auto& item : row.items)
     {
@@ -322,7 +307,7 @@ void placeRow (Result& result, const Row& row, float x, float y, float width, bo
         }
 
         if (item.knobAligned && item.role != roles::knob)
-            cell.setY (y + line.top + line.size / 2.0f - cell.getHeight() / 2.0f);
+            cell.setY (y + line.knobTop + line.knobSize / 2.0f - cell.getHeight() / 2.0f);
 
         if (item.caption.isNotEmpty())
         {
