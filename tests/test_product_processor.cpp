@@ -4,6 +4,7 @@
 #include "product/processor/FactoryPresets.h"
 #include "product/processor/HalvaneProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorHelpers.h"
 #include "support/TestPlayHead.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ void setPlain (halvane::HalvaneProcessor& p, const char* id, float plain)
 {
     auto* parameter = p.valueTreeState.getParameter (id);
     ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    vorltest::setPlainValue (*parameter, plain);
 }
 
 struct Prepared

@@ -20,11 +20,7 @@ namespace
 using vorltest::rangedParameters;
 using vorltest::pump;
 using vorltest::ChangeCounter;
-
-float plainOf (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
+using vorltest::plainValue;
 
 // A parameter set to its default through setValueNotifyingHost reads back through its range's
 // mapping, which may move the normalised value by a rounding step.
@@ -37,7 +33,7 @@ std::vector<float> plainValues (juce::AudioProcessor& p)
 {
     std::vector<float> values;
     for (auto* parameter : rangedParameters (p))
-        values.push_back (plainOf (*parameter));
+        values.push_back (plainValue (*parameter));
     return values;
 }
 
@@ -274,9 +270,9 @@ TEST (HostState, PartialBlobResetsTheOthersToDefaultsWithoutGestures)
     {
         const auto id = parameter->getParameterID();
         if (id == "mix")
-            EXPECT_FLOAT_EQ (plainOf (*parameter), 40.0f);
+            EXPECT_FLOAT_EQ (plainValue (*parameter), 40.0f);
         else if (id == "loPos")
-            EXPECT_FLOAT_EQ (plainOf (*parameter), -30.0f);
+            EXPECT_FLOAT_EQ (plainValue (*parameter), -30.0f);
         else
             expectDefault (*parameter);
     }
@@ -404,7 +400,7 @@ TEST_P (HostStateAccepted, AppliesTheValues)
 {
     halvane::HalvaneProcessor p;
     restore (p, GetParam().blob);
-    EXPECT_FLOAT_EQ (plainOf (*p.valueTreeState.getParameter ("mix")), 40.0f);
+    EXPECT_FLOAT_EQ (plainValue (*p.valueTreeState.getParameter ("mix")), 40.0f);
     pump();
 }
 
@@ -440,8 +436,8 @@ TEST (HostState, StoredValuesAreBroughtIntoRange)
         const auto& range = parameter->getNormalisableRange();
         EXPECT_TRUE (raw >= range.start && raw <= range.end) << parameter->getParameterID() << " " << raw;
     }
-    EXPECT_FLOAT_EQ (plainOf (*p.valueTreeState.getParameter ("output")), 24.0f);
-    EXPECT_FLOAT_EQ (plainOf (*p.valueTreeState.getParameter ("loPosShape")), 8.0f);
+    EXPECT_FLOAT_EQ (plainValue (*p.valueTreeState.getParameter ("output")), 24.0f);
+    EXPECT_FLOAT_EQ (plainValue (*p.valueTreeState.getParameter ("loPosShape")), 8.0f);
     EXPECT_EQ (p.vary.range (p.vary.indexOf ("mix")), 0.5f);
     EXPECT_EQ (p.vary.range (p.vary.indexOf ("loPos")), 0.0f);
 
@@ -638,7 +634,7 @@ TEST_P (ProgramsLoad, SetsEveryParameterInItsOwnGestureAndClearsVary)
     for (auto* parameter : rangedParameters (p))
     {
         const auto id = parameter->getParameterID();
-        float expected = plainOf (*parameter);
+        float expected = plainValue (*parameter);
         bool named = false;
         for (const auto& [presetId, value] : program.values)
             if (presetId == id)
@@ -647,7 +643,7 @@ TEST_P (ProgramsLoad, SetsEveryParameterInItsOwnGestureAndClearsVary)
                 named = true;
             }
         if (named)
-            EXPECT_FLOAT_EQ (plainOf (*parameter), expected) << id;
+            EXPECT_FLOAT_EQ (plainValue (*parameter), expected) << id;
         else
             expectDefault (*parameter);
 
@@ -709,15 +705,15 @@ TEST (Programs, LaterPairWinsAndValuesSnapIntoRange)
     p.vary.setRange (0, 0.3f);
 
     p.setCurrentProgram (1);
-    EXPECT_FLOAT_EQ (plainOf (*p.valueTreeState.getParameter ("a")), 7.0f);
-    EXPECT_FLOAT_EQ (plainOf (*p.valueTreeState.getParameter ("b")), 5.0f);
+    EXPECT_FLOAT_EQ (plainValue (*p.valueTreeState.getParameter ("a")), 7.0f);
+    EXPECT_FLOAT_EQ (plainValue (*p.valueTreeState.getParameter ("b")), 5.0f);
     EXPECT_EQ (p.loadedIndex, 1);
     EXPECT_EQ (p.activeWhenLoaded, 1) << "the hook runs before Vary is cleared";
     EXPECT_EQ (p.vary.getActiveCount(), 0);
 
     p.setCurrentProgram (2);
-    EXPECT_FLOAT_EQ (plainOf (*p.valueTreeState.getParameter ("a")), 10.0f);
-    EXPECT_FLOAT_EQ (plainOf (*p.valueTreeState.getParameter ("b")), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (*p.valueTreeState.getParameter ("a")), 10.0f);
+    EXPECT_FLOAT_EQ (plainValue (*p.valueTreeState.getParameter ("b")), 0.0f);
     EXPECT_EQ (p.getPresetName(), "Beyond");
     pump();
 }

@@ -3,12 +3,10 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "support/ProcessorHelpers.h"
-#include "support/TempFolder.h"
+#include "support/TempHome.h"
 #include "product/processor/HalvaneProcessor.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -19,8 +17,7 @@ using vorltest::ChangeCounter;
 
 float plainOf (tessary::BaseProcessor& p, const char* id)
 {
-    auto* parameter = p.valueTreeState.getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
+    return vorltest::plainValue (*p.valueTreeState.getParameter (id));
 }
 
 juce::MemoryBlock saveState (juce::AudioProcessor& p)
@@ -41,36 +38,21 @@ struct HostListener : juce::AudioProcessorListener
     int programChanges = 0;
 };
 
-// Points HOME at a temporary folder of the test's own (made atomically, so that no other test
-// process can take it), so that the Documents folder (and the preset folder below it) never is
-// the real one.
+// HOME points at a folder of the test's own while the processor lives, so that the Documents
+// folder (and the preset folder below it) never is the real one.
 class UserPresetsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (const char* home = std::getenv ("HOME"))
-            oldHome = home;
-        sandbox = std::make_unique<vorltest::TempFolder> ("vorl-presets-home");
-        ASSERT_TRUE (sandbox->isValid());
-        home = sandbox->get();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
+        ASSERT_TRUE (home.folder.isDirectory());
         const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-        ASSERT_TRUE (documents.isAChildOf (home)) << documents.getFullPathName();
+        ASSERT_TRUE (documents.isAChildOf (home.folder)) << documents.getFullPathName();
         folder = p.getUserPresetFolder();
-        ASSERT_TRUE (folder.isAChildOf (home));
+        ASSERT_TRUE (folder.isAChildOf (home.folder));
     }
 
-    void TearDown() override
-    {
-        if (oldHome.isNotEmpty())
-            setenv ("HOME", oldHome.toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-        sandbox.reset();
-        pump();
-    }
+    void TearDown() override { pump(); }
 
     juce::File write (const juce::String& relativePath, const juce::String& text)
     {
@@ -89,10 +71,9 @@ protected:
         return file;
     }
 
+    vorltest::TempHome home { "vorl-presets-home" };
     halvane::HalvaneProcessor p;
-    std::unique_ptr<vorltest::TempFolder> sandbox;
-    juce::File home, folder;
-    juce::String oldHome;
+    juce::File folder;
 };
 
 } // namespace
@@ -149,7 +130,7 @@ TEST_P (UserPresetLinks, EveryPresetIsListedOnceAndTheListingEnds)
     write ("top.vxpreset", "<PARAMS/>");
     write ("A/a.vxpreset", "<PARAMS/>");
     write ("B/b.vxpreset", "<PARAMS/>");
-    const auto elsewhere = home.getChildFile ("Elsewhere");
+    const auto elsewhere = home.folder.getChildFile ("Elsewhere");
     ASSERT_TRUE (elsewhere.createDirectory());
     ASSERT_TRUE (elsewhere.getChildFile ("far.vxpreset").replaceWithText ("<PARAMS/>"));
 

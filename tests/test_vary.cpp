@@ -5,6 +5,7 @@
 #include "framework/processor/BaseProcessor.h"
 #include "product/processor/HalvaneProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -89,14 +90,12 @@ void processBlocks (juce::AudioProcessor& p, int count, int n = 480)
 
 float parameterValue (juce::AudioProcessor& p, int index)
 {
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]);
-    return parameter->convertFrom0to1 (parameter->getValue());
+    return vorltest::plainValue (*dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]));
 }
 
 void setPlain (juce::AudioProcessor& p, int index, float plain)
 {
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    vorltest::setPlainValue (*dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]), plain);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "product/processor/HalvaneProcessor.h"
 #include "support/HostedPlugins.h"
+#include "support/ProcessorHelpers.h"
 #include "support/TempFolder.h"
 #include "testhost/Signals.h"
 #include "testhost/TestHost.h"
@@ -25,21 +26,11 @@ const juce::File hostTool { VORL_HOST_TOOL };
 using vorltest::hostedParameterIndex;
 using vorltest::loadBuiltPlugin;
 
-// The in-process processor's parameter with the given name.
-juce::RangedAudioParameter* inProcessParameter (halvane::HalvaneProcessor& processor, const juce::String& name)
-{
-    for (auto* p : processor.getParameters())
-        if (p->getName (1024) == name)
-            return dynamic_cast<juce::RangedAudioParameter*> (p);
-    ADD_FAILURE() << "no in-process parameter named " << name;
-    return nullptr;
-}
-
 // Sets in-process parameters from text, the way the host sets them through the boundary.
 void setInProcess (halvane::HalvaneProcessor& processor, const std::vector<std::pair<const char*, const char*>>& edits)
 {
     for (const auto& [name, text] : edits)
-        if (auto* p = inProcessParameter (processor, name))
+        if (auto* p = vorltest::parameterNamed (processor, name))
             p->setValueNotifyingHost (p->getValueForText (text));
 }
 
@@ -128,13 +119,6 @@ std::vector<std::string> inProcessTexts (halvane::HalvaneProcessor& processor)
     return texts;
 }
 
-// A folder of its own for one test, removed afterwards.
-struct ScratchFolder
-{
-    vorltest::TempFolder temp { "vorl-boundary" };
-    const juce::File folder = temp.get();
-};
-
 } // namespace
 
 //==============================================================================
@@ -154,10 +138,10 @@ TEST (Vst3BoundaryModule, DescribesTheProduct)
 
 TEST (Vst3BoundaryModule, NamesWhyABundleDoesNotLoad)
 {
-    ScratchFolder scratch;
-    const auto noModule = scratch.folder.getChildFile ("Empty.vst3");
+    const vorltest::TempFolder scratch ("vorl-boundary");
+    const auto noModule = scratch.get().getChildFile ("Empty.vst3");
     noModule.createDirectory();
-    const auto brokenModule = scratch.folder.getChildFile ("Broken.vst3/Contents/x86_64-linux/Broken.so");
+    const auto brokenModule = scratch.get().getChildFile ("Broken.vst3/Contents/x86_64-linux/Broken.so");
     brokenModule.getParentDirectory().createDirectory();
     brokenModule.replaceWithText ("not an ELF file");
 
@@ -166,8 +150,8 @@ TEST (Vst3BoundaryModule, NamesWhyABundleDoesNotLoad)
         juce::File bundle;
         const char* reason;
     } cases[] = {
-        { scratch.folder.getChildFile ("Missing.vst3"), "not found" },
-        { scratch.folder, "not a VST3 bundle" },
+        { scratch.get().getChildFile ("Missing.vst3"), "not found" },
+        { scratch.get(), "not a VST3 bundle" },
         { noModule, "holds no Linux module" },
         { brokenModule.getParentDirectory().getParentDirectory().getParentDirectory(), "failed to load" },
     };
@@ -398,10 +382,10 @@ TEST (Vst3BoundaryState, AStateMovedToASecondInstanceGivesTheSameOutput)
 //==============================================================================
 TEST (Vst3BoundaryCli, FailsClearlyOnBadRuns)
 {
-    ScratchFolder scratch;
-    const auto notWav = scratch.folder.getChildFile ("text.wav");
+    const vorltest::TempFolder scratch ("vorl-boundary");
+    const auto notWav = scratch.get().getChildFile ("text.wav");
     notWav.replaceWithText ("this is not audio");
-    const auto output = scratch.folder.getChildFile ("out.wav").getFullPathName();
+    const auto output = scratch.get().getChildFile ("out.wav").getFullPathName();
     const auto bundle = bundleFile.getFullPathName();
 
     const struct
@@ -409,7 +393,7 @@ TEST (Vst3BoundaryCli, FailsClearlyOnBadRuns)
         juce::StringArray args;
         const char* message;
     } cases[] = {
-        { { "info", scratch.folder.getChildFile ("Missing.vst3").getFullPathName() }, "VST3 bundle not found" },
+        { { "info", scratch.get().getChildFile ("Missing.vst3").getFullPathName() }, "VST3 bundle not found" },
         { { "render", bundle, "--output", output, "--set", "Nowhere=1" }, "unknown parameter 'Nowhere'" },
         { { "render", bundle, "--output", output, "--set", "500=1" }, "parameter index 500 is out of range" },
         { { "render", bundle, "--output", output, "--program", "9" }, "program index 9 is out of range" },
@@ -436,8 +420,8 @@ TEST (Vst3BoundaryCli, FailsClearlyOnBadRuns)
 
 TEST (Vst3BoundaryCli, RendersAProgramAndEditsToAWavFile)
 {
-    ScratchFolder scratch;
-    const auto output = scratch.folder.getChildFile ("out.wav");
+    const vorltest::TempFolder scratch ("vorl-boundary");
+    const auto output = scratch.get().getChildFile ("out.wav");
 
     juce::ChildProcess process;
     ASSERT_TRUE (process.start (juce::StringArray { hostTool.getFullPathName(), "render", bundleFile.getFullPathName(),

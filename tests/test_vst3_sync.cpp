@@ -31,12 +31,9 @@ void processBlocks (HostedPlugin& plugin, int blocks)
 // The normalised value of the plain value the processor takes for a normalised value.
 float settled (const juce::String& name, float normalised)
 {
-    halvane::HalvaneProcessor processor;
-    for (auto* p : vorltest::rangedParameters (processor))
-        if (p->getName (1024) == name)
-            return tessary::settledValue (*p, normalised);
-    ADD_FAILURE() << "no parameter named " << name;
-    return normalised;
+    static halvane::HalvaneProcessor processor;
+    auto* parameter = vorltest::parameterNamed (processor, name);
+    return parameter != nullptr ? tessary::settledValue (*parameter, normalised) : normalised;
 }
 
 // One parameter of each kind, with an edit that no factory program holds.
@@ -210,15 +207,6 @@ void hostSets (juce::RangedAudioParameter& parameter, float value)
 {
     parameter.setValueNotifyingHost (value);
 }
-
-juce::RangedAudioParameter* byName (juce::AudioProcessor& processor, const juce::String& name)
-{
-    for (auto* p : vorltest::rangedParameters (processor))
-        if (p->getName (1024) == name)
-            return p;
-    ADD_FAILURE() << "no parameter named " << name;
-    return nullptr;
-}
 } // namespace
 
 // User preset loads, undo, redo and Randomise leave every parameter at the normalised value of its
@@ -242,7 +230,7 @@ TEST (Vst3Sync, BatchEditsLeaveTheHostWithEveryAppliedValue)
             {
                 SCOPED_TRACE (juce::String (label) + ", " + between.kind + " " + between.name + " at " + juce::String (value));
                 halvane::HalvaneProcessor processor;
-                auto* parameter = byName (processor, between.name);
+                auto* parameter = vorltest::parameterNamed (processor, between.name);
                 ASSERT_NE (parameter, nullptr);
 
                 // The preset and the undo entry hold the plain value the in-between value means.

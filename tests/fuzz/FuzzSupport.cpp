@@ -263,8 +263,7 @@ void Rig::afterInput (bool accepted)
     check ("after redo");
     processOneBlock ("after a block following undo and redo");
 
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved);
+    const auto saved = blobOf (p);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
         fail ("after save", "the saved state does not read back");

@@ -7,6 +7,7 @@
 
 #include "framework/editor/LookAndFeel.h"
 #include "support/BareProcessor.h"
+#include "support/ImageProbes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -140,15 +141,7 @@ private:
 };
 
 //==============================================================================
-// Paints a component (with its children) into a transparent image at scale 1.
-inline juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true,
-                       juce::SoftwareImageType());
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, true);
-    return image;
-}
+using vorltest::render;
 
 inline juce::Image blank (int w, int h)
 {

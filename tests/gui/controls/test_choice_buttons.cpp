@@ -5,6 +5,7 @@
 #include "ControlsSupport.h"
 
 #include "kit/ChoiceButtons.h"
+#include "support/ProcessorHelpers.h"
 
 using controlstest::MouseWindow;
 using controlstest::ParameterHost;
@@ -85,7 +86,7 @@ TEST_F (ChoiceRowTest, ParameterChangesFromElsewhereSelectWithoutCallingOnChange
     EXPECT_EQ (row.getProperties()["vxLayoutCell"].toString(), "waveCell");
 
     wave.setValueNotifyingHost (wave.convertTo0to1 (2.0f)); // host automation
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    vorltest::pump (50);
 
     EXPECT_EQ (toggleStates (row), (std::vector<bool> { false, false, true }));
     EXPECT_EQ ((int) row.getProperties()["vxChoiceValue"], 2);
@@ -148,7 +149,7 @@ TEST (ChoiceButtons, ToggleRowWritesEachButtonsBool)
 
     // A change from elsewhere reaches the button without calling onChange.
     solo.setValueNotifyingHost (1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    vorltest::pump (50);
     EXPECT_TRUE (row.getButton (0)->getToggleState());
     EXPECT_EQ (changes.size(), 2u);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 // Helpers of the editors' suite: a small processor over the framework base with a parameter
-// layout of the test's choosing, a sandboxed Documents folder, and an editor shown in a real
-// window on the virtual display.
+// layout of the test's choosing, and an editor shown in a real window on the virtual display.
 
 #include "framework/processor/BaseProcessor.h"
 #include "support/ProcessorHelpers.h"
@@ -47,14 +46,6 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout floatLayout (int coun
                                                                  juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
     return layout;
 }
-
-// Points HOME at a fresh folder of its own while it lives, so that the user preset folder is never
-// the real one (nor another test process's).
-class SandboxedHome : public vorltest::TempHome
-{
-public:
-    SandboxedHome() : vorltest::TempHome ("vorl-editors-home") {}
-};
 
 // An editor on the desktop, as a host shows it, at the given screen position.
 struct ShownEditor

@@ -18,14 +18,8 @@ using editortest::pump;
 class ControlsTest : public ::testing::Test
 {
 protected:
-    editortest::SandboxedHome home;
+    vorltest::TempHome home { "vorl-editors-home" };
     halvane::HalvaneProcessor processor;
-
-    float plain (const char* id)
-    {
-        auto* p = processor.valueTreeState.getParameter (id);
-        return p->convertFrom0to1 (p->getValue());
-    }
 };
 
 TEST_F (ControlsTest, NamesAndHelpTexts)
@@ -104,12 +98,12 @@ TEST_F (ControlsTest, KnobFollowsTheParameterAndDoubleClickRestoresTheDefault)
     tessary::Knob knob (processor, "loVol", {});
     auto* parameter = processor.valueTreeState.getParameter ("loVol");
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (-12.0f));
+    vorltest::setPlainValue (*parameter, -12.0f);
     pump (30);
     EXPECT_NEAR (knob.getSlider().getValue(), -12.0, 1.0e-3);
 
     knob.getSlider().setValue (3.0, juce::sendNotificationSync); // as a drag would, through the attachment
-    EXPECT_NEAR (plain ("loVol"), 3.0f, 1.0e-3f);
+    EXPECT_NEAR (vorltest::plainValue (*parameter), 3.0f, 1.0e-3f);
 
     EXPECT_TRUE (knob.getSlider().isDoubleClickReturnEnabled());
     EXPECT_NEAR (knob.getSlider().getDoubleClickReturnValue(), parameter->convertFrom0to1 (parameter->getDefaultValue()), 1.0e-6);
@@ -187,7 +181,7 @@ TEST_F (ControlsTest, ToggleAndChoiceFollowTheirParameters)
     EXPECT_EQ (shape.getLabel().getText(), "Shape");
     shape.getBox().setSelectedId (3, juce::sendNotificationSync);
     auto* parameter = processor.valueTreeState.getParameter ("hiVolShape");
-    EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), 2.0f, 1.0e-4f);
+    EXPECT_NEAR (vorltest::plainValue (*parameter), 2.0f, 1.0e-4f);
 
     // Two lines of 16 for the name, the box 1.6 lines high under them.
     shape.setSize (100, 74);

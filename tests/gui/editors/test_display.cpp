@@ -1,28 +1,12 @@
-// Before any test opens a window: the window-manager atoms JUCE 7.0.5 expects exist on the
-// display (a virtual display without a window manager lacks them, and JUCE's first window then
-// dies with BadAtom). Runs at static initialisation, before JUCE opens the display.
+// The screen suites open their windows on the display of their own that scripts/xvfb-run.sh
+// starts beside the shared one, where no other suite's window covers an editor being read.
 
-#include "testhost/XScreen.h"
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace
-{
-struct WindowManagerAtoms
-{
-    WindowManagerAtoms()
-    {
-        juce::String error;
-        if (auto* screen = vorlhost::XScreen::get (error))
-            screen->internWindowManagerAtoms();
-    }
-} windowManagerAtoms;
-} // namespace
-
-// The screen suites open their windows on the display of their own that scripts/xvfb-run.sh
-// starts beside the shared one, where no other suite's window covers an editor being read.
 TEST (ScreenDisplay, TheSuiteRunsOnTheScreenDisplay)
 {
     const char* screen = std::getenv ("VORL_SCREEN_DISPLAY");

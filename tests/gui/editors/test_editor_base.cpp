@@ -279,7 +279,7 @@ namespace
 // written there as PNG files for a look.
 TEST (GenericEditor, ProductParametersAtEveryScale)
 {
-    editortest::SandboxedHome home;
+    vorltest::TempHome home { "vorl-editors-home" };
     halvane::HalvaneProcessor processor;
     std::unique_ptr<tessary::GenericEditor> editor (
         dynamic_cast<tessary::GenericEditor*> (processor.tessary::BaseProcessor::createEditor()));

@@ -80,7 +80,7 @@ TEST (HelpTexts, EveryProductParameterFindsItsRow)
 // mouse is over the control.
 TEST (HelpTexts, HelpBarShowsEachControlsTextUnderTheMouse)
 {
-    editortest::SandboxedHome home;
+    vorltest::TempHome home { "vorl-editors-home" };
     halvane::HalvaneProcessor processor;
     editortest::ShownEditor shown (processor.tessary::BaseProcessor::createEditor()); // the generic editor
     auto& editor = dynamic_cast<tessary::GenericEditor&> (*shown.editor);

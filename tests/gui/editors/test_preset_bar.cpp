@@ -4,7 +4,7 @@
 
 #include "EditorTestSupport.h"
 
-#include "framework/editor/GenericEditor.h"
+#include "framework/editor/EditorBase.h"
 #include "framework/editor/PresetBar.h"
 #include "product/processor/HalvaneProcessor.h"
 
@@ -49,7 +49,7 @@ std::vector<MenuLine> readMenu (const juce::PopupMenu& menu)
 class PresetBarTest : public ::testing::Test
 {
 protected:
-    editortest::SandboxedHome home;
+    vorltest::TempHome home { "vorl-editors-home" };
     halvane::HalvaneProcessor processor;
     PresetBar bar { processor };
 
@@ -337,7 +337,7 @@ TEST_F (PresetBarTest, SaveDialogSavesWhatIsTypedAndAnEmptyNameSavesNothing)
 // completion saves nothing and touches nothing.
 TEST (PresetBarLifetime, SaveDialogCompletionAfterTheEditorIsGoneDoesNothing)
 {
-    editortest::SandboxedHome home;
+    vorltest::TempHome home { "vorl-editors-home" };
     halvane::HalvaneProcessor processor;
     auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
     auto& bar = dynamic_cast<tessary::EditorBase&> (*editor).getPresetBar();

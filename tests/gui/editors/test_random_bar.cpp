@@ -18,7 +18,7 @@ using editortest::pump;
 class RandomBarTest : public ::testing::Test
 {
 protected:
-    editortest::SandboxedHome home;
+    vorltest::TempHome home { "vorl-editors-home" };
     halvane::HalvaneProcessor processor;
     tessary::RandomBar bar { processor };
 

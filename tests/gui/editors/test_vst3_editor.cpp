@@ -8,6 +8,7 @@
 #include "framework/editor/ParameterControls.h"
 #include "product/processor/HalvaneProcessor.h"
 #include "support/HostedPlugins.h"
+#include "support/ImageProbes.h"
 #include "testhost/EditorHost.h"
 #include "testhost/TestHost.h"
 #include "testhost/XScreen.h"
@@ -63,28 +64,12 @@ std::optional<ControlPlace> placeOfKnob (const juce::String& name)
     return place;
 }
 
-std::unique_ptr<HostedPlugin> loadPlugin() { return vorltest::loadBuiltPlugin(); }
-
 std::unique_ptr<EditorWindow> openEditor (HostedPlugin& plugin)
 {
     juce::String error;
     auto window = EditorWindow::open (plugin.getInstance(), { 0, 0 }, error);
     EXPECT_NE (window, nullptr) << error;
     return window;
-}
-
-// Pixels of two pictures of the same size that differ clearly.
-int countDifferences (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            if (std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 24)
-                ++count;
-        }
-    return count;
 }
 
 float brightness (juce::Colour c) { return (c.getRed() + c.getGreen() + c.getBlue()) / (3.0f * 255.0f); }
@@ -95,7 +80,7 @@ TEST (Vst3Editor, OpensAtItsDesignSizeAndResizesWithinItsLimits)
     ASSERT_TRUE (place.has_value());
     const int designWidth = place->designSize.getWidth(), designHeight = place->designSize.getHeight();
 
-    auto plugin = loadPlugin();
+    auto plugin = vorltest::loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->getInstance().hasEditor());
     auto window = openEditor (*plugin);
@@ -140,7 +125,7 @@ TEST (Vst3Editor, HostChangesShowOnTheKnobAndADragReachesTheHost)
     const auto place = placeOfKnob ("Mix");
     ASSERT_TRUE (place.has_value());
 
-    auto plugin = loadPlugin();
+    auto plugin = vorltest::loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     auto window = openEditor (*plugin);
     ASSERT_NE (window, nullptr);
@@ -152,8 +137,8 @@ TEST (Vst3Editor, HostChangesShowOnTheKnobAndADragReachesTheHost)
     if (! screen->hasPointerControl())
         GTEST_SKIP() << "the display has no XTEST extension";
 
-    const int index = plugin->findParameter ("Mix", error);
-    ASSERT_GE (index, 0) << error;
+    const int index = vorltest::hostedParameterIndex (*plugin, "Mix");
+    ASSERT_GE (index, 0);
     const float original = plugin->getValue (index);
 
     window->moveMouse ({ 2, place->designSize.getHeight() - 2 }); // away from the knob
@@ -162,11 +147,11 @@ TEST (Vst3Editor, HostChangesShowOnTheKnobAndADragReachesTheHost)
 
     ASSERT_TRUE (plugin->setValue (index, original < 0.5f ? 0.95f : 0.05f));
     const auto moved = window->snapshot().getClippedImage (place->knob);
-    EXPECT_GT (countDifferences (before, moved), 40) << "the knob does not show the host's change";
+    EXPECT_GT (vorltest::countDifferences (before, moved), 40) << "the knob does not show the host's change";
 
     ASSERT_TRUE (plugin->setValue (index, original));
     const auto back = window->snapshot().getClippedImage (place->knob);
-    EXPECT_LT (countDifferences (before, back), 10);
+    EXPECT_LT (vorltest::countDifferences (before, back), 10);
 
     struct Recorder : juce::AudioProcessorListener
     {
@@ -212,7 +197,7 @@ TEST (Vst3Editor, OpenCloseFiftyTimesWhileAudioRuns)
     ASSERT_TRUE (place.has_value());
     const int designWidth = place->designSize.getWidth(), designHeight = place->designSize.getHeight();
 
-    auto plugin = loadPlugin();
+    auto plugin = vorltest::loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
     auto& instance = plugin->getInstance();
 

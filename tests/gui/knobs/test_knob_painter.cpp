@@ -24,11 +24,10 @@ struct Probe
     juce::Image image { juce::Image::ARGB, 160, 160, true, juce::SoftwareImageType() };
     static constexpr float cx = 80.0f, cy = 80.0f, u = 2.0f;
 
-    Probe (const vx::KnobState& state, int sizeClass = 0, float scale = 1.0f)
+    Probe (const vx::KnobState& state, int sizeClass = 0)
     {
         juce::Graphics g (image);
         g.fillAll (juce::Colour (0xff1d1c1f));
-        juce::ignoreUnused (scale);
         vx::drawKnob (g, { 20.0f, 20.0f, 120.0f, 120.0f }, state, sizeClass);
     }
 

@@ -8,16 +8,14 @@
 #include "kit/SectionDice.h"
 #include "product/editor/EditorLayout.h"
 #include "product/processor/ParameterLayout.h"
+#include "support/ProcessorHelpers.h"
 
 using namespace layouttest;
 
 namespace
 {
 
-void pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using vorltest::pump;
 
 // Clicks a button the way JUCE delivers a click: posted, then handled on the message loop.
 void click (juce::Button& button)

@@ -18,10 +18,8 @@ namespace
 {
 
 using peditortest::EditorFixture;
-using peditortest::Mouse;
 using peditortest::pump;
 using halvane::HalvaneEditor;
-using halvane::ModKnob;
 
 const char* const modulatorCellNames[] = { "m_rate", "m_depth", "m_phase", "m_att", "m_rel", "m_sync", "m_shape", "m_div" };
 const char* const modulatorSuffixOfCell[] = { "Rate", "Depth", "Phase", "Att", "Rel", "Sync", "Shape", "Div" };
@@ -346,13 +344,6 @@ TEST (ProductEditor, TheKeptBackgroundFollowsTheTitleAndTheSize)
 {
     EditorFixture f;
     auto& editor = *f.editor;
-    const auto render = [&editor]
-    {
-        juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-        return image;
-    };
     const auto* panel = editor.getLayoutResult().findPanel ("mod");
     ASSERT_NE (panel, nullptr);
     const auto titleArea = editor.getLayoutResult().titleArea (*panel, 1.0f).toNearestInt();
@@ -366,17 +357,17 @@ TEST (ProductEditor, TheKeptBackgroundFollowsTheTitleAndTheSize)
         return n;
     };
 
-    const auto midWidth = render();
+    const auto midWidth = vorltest::render (editor, juce::Image::RGB);
     editor.selectModulator (0);
-    const auto lowPosition = render();
+    const auto lowPosition = vorltest::render (editor, juce::Image::RGB);
     EXPECT_GT (countDifferent (midWidth, lowPosition), 20) << "the title did not change";
     editor.selectModulator (4);
-    EXPECT_EQ (countDifferent (midWidth, render()), 0);
+    EXPECT_EQ (countDifferent (midWidth, vorltest::render (editor, juce::Image::RGB)), 0);
 
     // A larger window paints its background at the new size: the bottom-right corner is the
     // window's own drawing, not an empty picture.
     editor.setSize (editor.getWidth() * 3 / 2, editor.getHeight() * 3 / 2);
-    const auto large = render();
+    const auto large = vorltest::render (editor, juce::Image::RGB);
     EXPECT_NE (large.getPixelAt (large.getWidth() - 3, large.getHeight() / 2), juce::Colours::black);
 }
 

@@ -9,6 +9,7 @@
 
 #include "test_editor_support.h"
 
+#include "support/HostedPlugins.h"
 #include "testhost/EditorHost.h"
 #include "testhost/TestHost.h"
 
@@ -31,10 +32,10 @@ double threadCpuSeconds()
 
 void measure (double scale, double seconds)
 {
+    auto plugin = vorltest::loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
     juce::String error;
-    auto plugin = vorlhost::HostedPlugin::load (juce::File (VORL_BUNDLE_PATH), error);
-    ASSERT_NE (plugin, nullptr) << error;
-    ASSERT_TRUE (plugin->setProgram (peditortest::programIndex (plugin->getInstance(), "Gated Shimmer"), error)) << error;
+    ASSERT_TRUE (plugin->setProgram (vorltest::programIndex (plugin->getInstance(), "Gated Shimmer"), error)) << error;
     auto window = vorlhost::EditorWindow::open (plugin->getInstance(), { 0, 0 }, error);
     ASSERT_NE (window, nullptr) << error;
     const auto design = window->getBounds();

@@ -5,8 +5,6 @@
 
 #include "test_editor_support.h"
 
-#include "product/editor/StereoTools.h"
-
 namespace
 {
 

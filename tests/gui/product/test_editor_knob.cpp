@@ -5,6 +5,7 @@
 #include "test_editor_support.h"
 
 #include "kit/Theme.h"
+#include "support/AllocationCounter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,29 +16,7 @@ using peditortest::EditorFixture;
 using peditortest::Mouse;
 using peditortest::pump;
 using halvane::ModKnob;
-
-// Counts gestures and writes of one parameter; a write is "inside" while a gesture is open.
-struct GestureLog : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureLog() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override
-    {
-        ++writes;
-        if (! open)
-            ++writesOutside;
-    }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        (starting ? begins : ends) += 1;
-        open = starting;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, writes = 0, writesOutside = 0;
-    bool open = false;
-};
+using viewstest::ParameterLog;
 
 juce::Point<float> knobPoint (const ModKnob& knob) { return knob.getCentre(); }
 juce::Point<float> ringPoint (const ModKnob& knob) { return knob.getCentre() + juce::Point<float> (0.94f * knob.getRadius(), 0.0f); }
@@ -78,8 +57,7 @@ TEST (TargetKnob, DraggingTheKnobWritesItsBaseValueInOneGesture)
         f.parameter ("loPos").setValueNotifyingHost (0.25f);
         f.editor->selectModulator (4);
 
-        GestureLog log (f.parameter ("loPos"));
-        GestureLog depthLog (f.parameter ("loPosDepth"));
+        ParameterLog log { { &f.parameter ("loPos"), &f.parameter ("loPosDepth") } };
         Mouse mouse (knob);
         if (c.shift)
             mouse.modifiers = juce::ModifierKeys::shiftModifier;
@@ -92,10 +70,10 @@ TEST (TargetKnob, DraggingTheKnobWritesItsBaseValueInOneGesture)
         mouse.up (knobPoint (knob) + c.offset);
 
         EXPECT_NEAR (f.normalised ("loPos"), c.expected, 1.0e-4f) << c.offset.toString() << " at " << c.scale;
-        EXPECT_EQ (log.begins, 1);
-        EXPECT_EQ (log.ends, 1);
-        EXPECT_EQ (log.writesOutside, 0);
-        EXPECT_EQ (depthLog.writes, 0);
+        EXPECT_EQ (log.count ("begin", "loPos"), 1);
+        EXPECT_EQ (log.count ("end", "loPos"), 1);
+        EXPECT_EQ (log.writesOutsideGesture ("loPos"), 0);
+        EXPECT_EQ (log.count ("value", "loPosDepth"), 0);
         EXPECT_EQ (knob.getDragMode(), ModKnob::dragNone);
     }
 }
@@ -105,16 +83,16 @@ TEST (TargetKnob, DraggingTheRingWritesTheModulatorsDepth)
     EditorFixture f;
     auto& knob = knobAt (f, 5);
     const float baseBefore = f.normalised ("midVol");
-    GestureLog log (f.parameter ("midVolDepth"));
+    ParameterLog log { { &f.parameter ("midVolDepth") } };
 
     Mouse mouse (knob);
     EXPECT_EQ (knob.hitZone (ringPoint (knob)), ModKnob::zoneRing);
     mouse.dragBy (ringPoint (knob), { 0.0f, -48.0f }); // 48 of 240 px: +0.2 of the range
     EXPECT_NEAR (f.plain ("midVolDepth"), 80.0f, 0.01f); // -200..200 %, from 0
     EXPECT_EQ (f.normalised ("midVol"), baseBefore);
-    EXPECT_EQ (log.begins, 1);
-    EXPECT_EQ (log.ends, 1);
-    EXPECT_EQ (log.writesOutside, 0);
+    EXPECT_EQ (log.count ("begin", "midVolDepth"), 1);
+    EXPECT_EQ (log.count ("end", "midVolDepth"), 1);
+    EXPECT_EQ (log.writesOutsideGesture ("midVolDepth"), 0);
     EXPECT_EQ (f.editor->getSelectedModulator(), 5);
 }
 
@@ -206,7 +184,7 @@ TEST (TargetKnob, ARightClickSelectsAndOpensTheMenuWithoutADrag)
     auto& knob = *f.editor->getTargetKnob (7);
     const auto before = f.normalised ("hiWid");
     Mouse mouse (knob);
-    mouse.down (knobPoint (knob), true);
+    mouse.rightDown (knobPoint (knob));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the context menu is open";
     EXPECT_EQ (f.editor->getSelectedModulator(), 7);
     EXPECT_EQ (knob.getDragMode(), ModKnob::dragNone);
@@ -304,18 +282,11 @@ TEST (TargetKnob, HitZonesFollowTheScale)
     }
 }
 
-} // namespace
-
-#include "support/AllocationCounter.h"
-
-namespace
-{
-
 // A modulated knob redraws every frame while audio runs; once its chip is laid out, a frame of
 // it (tick and paint) keeps what it can in members.
 TEST (TargetKnob, AModulatedFrameAllocatesOnlyWhatTheRendererNeeds)
 {
-    peditortest::EditorFixture f ("Gated Shimmer");
+    EditorFixture f ("Gated Shimmer");
     auto& knob = *f.editor->getTargetKnob (4);
     juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true, juce::SoftwareImageType());
     const auto frame = [&]

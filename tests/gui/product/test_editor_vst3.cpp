@@ -4,6 +4,8 @@
 
 #include "test_editor_support.h"
 
+#include "support/HostedPlugins.h"
+#include "support/ImageProbes.h"
 #include "testhost/EditorHost.h"
 #include "testhost/TestHost.h"
 #include "testhost/XScreen.h"
@@ -38,19 +40,6 @@ Places places()
     return p;
 }
 
-int countDifferences (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            if (std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 24)
-                ++count;
-        }
-    return count;
-}
-
 // The hue-free warmth of a colour: red minus blue, as the copper accent of a lit button shows.
 int warmth (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -80,11 +69,11 @@ TEST (ProductEditorVst3, OpensInTheHostAndMovesWithAudio)
 {
     const auto place = places();
 
-    juce::String error;
-    auto plugin = HostedPlugin::load (juce::File (VORL_BUNDLE_PATH), error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = vorltest::loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->getInstance().hasEditor());
-    ASSERT_TRUE (plugin->setProgram (peditortest::programIndex (plugin->getInstance(), "Gated Shimmer"), error)) << error;
+    juce::String error;
+    ASSERT_TRUE (plugin->setProgram (vorltest::programIndex (plugin->getInstance(), "Gated Shimmer"), error)) << error;
 
     auto window = EditorWindow::open (plugin->getInstance(), { 0, 0 }, error);
     ASSERT_NE (window, nullptr) << error;
@@ -101,9 +90,9 @@ TEST (ProductEditorVst3, OpensInTheHostAndMovesWithAudio)
     // Audio through the preset moves the spectrum and the meter.
     runAudio (*plugin, 1.0);
     const auto moving = window->snapshot (300);
-    EXPECT_GT (countDifferences (first.getClippedImage (place.spectrum), moving.getClippedImage (place.spectrum)), 200)
+    EXPECT_GT (vorltest::countDifferences (first.getClippedImage (place.spectrum), moving.getClippedImage (place.spectrum)), 200)
         << "the spectrum does not show the audio";
-    EXPECT_GT (countDifferences (first.getClippedImage (place.meter), moving.getClippedImage (place.meter)), 20)
+    EXPECT_GT (vorltest::countDifferences (first.getClippedImage (place.meter), moving.getClippedImage (place.meter)), 20)
         << "the meter does not show the audio";
 }
 
@@ -111,9 +100,9 @@ TEST (ProductEditorVst3, APointerDragOnATargetKnobReachesTheHost)
 {
     const auto place = places();
 
+    auto plugin = vorltest::loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
     juce::String error;
-    auto plugin = HostedPlugin::load (juce::File (VORL_BUNDLE_PATH), error);
-    ASSERT_NE (plugin, nullptr) << error;
     auto window = EditorWindow::open (plugin->getInstance(), { 0, 0 }, error);
     ASSERT_NE (window, nullptr) << error;
 
@@ -122,8 +111,8 @@ TEST (ProductEditorVst3, APointerDragOnATargetKnobReachesTheHost)
     if (! screen->hasPointerControl())
         GTEST_SKIP() << "the display has no XTEST extension";
 
-    const int index = plugin->findParameter ("Low Width", error);
-    ASSERT_GE (index, 0) << error;
+    const int index = vorltest::hostedParameterIndex (*plugin, "Low Width");
+    ASSERT_GE (index, 0);
     const float before = plugin->getValue (index);
 
     // Knob centre: (width / 2, 27) of the knob at scale 1; 60 px up raise it by a quarter.

@@ -11,6 +11,9 @@ using namespace viewstest;
 namespace
 {
 
+// Where the tests point at the view: x across it, 30 px down.
+juce::Point<float> at (float x) { return { x, 30.0f }; }
+
 struct SpectrumTest : ::testing::Test
 {
     SpectrumTest() { view.setBounds (0, 0, 600, 96); } // unit 2, plot (12, 34, 576, 54)
@@ -130,11 +133,11 @@ TEST_F (SpectrumTest, DragsWriteInsideOneGestureEachAndNeverCross)
 
         const float from = view.frequencyToX (c.grab == 0 ? c.low : c.high);
         const float to = c.toHertz > 0.0f ? view.frequencyToX (c.toHertz) : (float) view.getWidth() + 40.0f;
-        mouse.down (from);
+        mouse.down (at (from));
         EXPECT_EQ (view.getDragSplit(), c.grab);
         for (int step = 1; step <= 6; ++step)
-            mouse.drag (from + (to - from) * (float) step / 6.0f);
-        mouse.up (to);
+            mouse.drag (at (from + (to - from) * (float) step / 6.0f));
+        mouse.up (at (to));
 
         expectOneGestureEach();
         expectNeverCrossed (c.low, c.high);
@@ -148,10 +151,10 @@ TEST_F (SpectrumTest, ATieTakesTheLowSplit)
     // Both splits on the same spot: every click is equally near both.
     startAtSplits (1000.0f, 1000.0f);
     const float x = view.splitToX (0);
-    mouse.down (x);
+    mouse.down (at (x));
     EXPECT_EQ (view.getDragSplit(), 0);
-    mouse.drag (x - 20.0f);
-    mouse.up (x - 20.0f);
+    mouse.drag (at (x - 20.0f));
+    mouse.up (at (x - 20.0f));
     EXPECT_LT (plain (*processor, "xLow"), 1000.0f);
     EXPECT_NEAR (plain (*processor, "xHigh"), 1050.0f, 0.5f); // pushed up by the mouse-down
     expectOneGestureEach();
@@ -161,9 +164,9 @@ TEST_F (SpectrumTest, AClickMovesTheNearerSplitAtOnce)
 {
     startAtSplits (200.0f, 2000.0f);
     const float x = view.frequencyToX (600.0f); // nearer to 200 Hz on the log axis
-    mouse.down (x);
+    mouse.down (at (x));
     EXPECT_EQ (view.getDragSplit(), 0);
-    mouse.up (x);
+    mouse.up (at (x));
     EXPECT_NEAR (plain (*processor, "xLow"), 600.0f, 0.5f);
     EXPECT_NEAR (plain (*processor, "xHigh"), 2000.0f, 0.01f);
     expectOneGestureEach();
@@ -174,11 +177,11 @@ TEST_F (SpectrumTest, DoubleClickResetsTheNearerSplitInsideTheOpenGestures)
     startAtSplits (300.0f, 4000.0f);
 
     const float x = view.frequencyToX (5000.0f);
-    mouse.down (x);
-    mouse.up (x);
-    mouse.down (x, 30.0f, 2);
-    mouse.doubleClick (x);
-    mouse.up (x);
+    mouse.down (at (x));
+    mouse.up (at (x));
+    mouse.down (at (x), 2);
+    mouse.doubleClick (at (x));
+    mouse.up (at (x));
 
     EXPECT_NEAR (plain (*processor, "xHigh"), 2500.0f, 0.5f); // its default
     EXPECT_NEAR (plain (*processor, "xLow"), 300.0f, 0.01f);
@@ -193,7 +196,7 @@ TEST_F (SpectrumTest, DoubleClickResetsTheNearerSplitInsideTheOpenGestures)
     setPlain (*processor, "xLow", 40.0f);
     log.entries.clear();
     view.setSize (1200, 96); // 40 Hz now lies 118 px (more than 34 units) right of the plot's start
-    Mouse (view).doubleClick (12.0f);
+    Mouse (view).doubleClick (at (12.0f));
     EXPECT_TRUE (log.entries.empty());
 }
 
@@ -203,8 +206,8 @@ TEST_F (SpectrumTest, ClosingDuringADragEndsTheGestures)
         halvane::CrossoverSpectrum transient (*processor, tap);
         transient.setBounds (0, 0, 600, 96);
         Mouse m (transient);
-        m.down (transient.splitToX (0));
-        m.drag (transient.splitToX (0) + 10.0f);
+        m.down (at (transient.splitToX (0)));
+        m.drag (at (transient.splitToX (0) + 10.0f));
     }
     for (auto* id : { "xLow", "xHigh" })
         EXPECT_EQ (log.count ("begin", id), log.count ("end", id)) << id;
@@ -214,13 +217,13 @@ TEST_F (SpectrumTest, HoverFollowsTheNearerSplitAndSetsTheHelp)
 {
     setPlain (*processor, "xLow", 200.0f);
     setPlain (*processor, "xHigh", 2500.0f);
-    mouse.move (view.frequencyToX (3000.0f));
+    mouse.move (at (view.frequencyToX (3000.0f)));
     EXPECT_EQ (view.getHoverSplit(), 1);
     EXPECT_EQ (view.getProperties()["vxHelpName"].toString(), "Crossovers");
     EXPECT_TRUE (view.getProperties()["vxHelpText"].toString().endsWith ("; drag = split, double click = reset"));
-    mouse.move (view.frequencyToX (150.0f));
+    mouse.move (at (view.frequencyToX (150.0f)));
     EXPECT_EQ (view.getHoverSplit(), 0);
-    mouse.exit (0.0f);
+    mouse.exit (at (0.0f));
     EXPECT_EQ (view.getHoverSplit(), -1);
 }
 

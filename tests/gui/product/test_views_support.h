@@ -1,10 +1,13 @@
 #pragma once
 
-// Helpers for the product views' tests: a prepared processor with a factory preset, block
-// feeding, synthetic mouse events sent straight to a component, and a gesture/value log.
+// Helpers for the product's views and editor tests: a prepared processor with a factory preset,
+// parameter access by ID, block feeding, synthetic mouse events sent straight to a component, and
+// a gesture/value log.
 
 #include "product/processor/HalvaneProcessor.h"
+#include "support/ImageProbes.h"
 #include "support/MouseEvents.h"
+#include "support/ProcessorHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,16 +20,10 @@
 namespace viewstest
 {
 
+using vorltest::render;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-inline int programIndex (juce::AudioProcessor& p, const juce::String& name)
-{
-    for (int i = 0; i < p.getNumPrograms(); ++i)
-        if (p.getProgramName (i) == name)
-            return i;
-    return -1;
-}
 
 // A processor prepared at 48 kHz, optionally on a factory preset.
 inline std::unique_ptr<halvane::HalvaneProcessor> makeProcessor (const juce::String& preset = {})
@@ -36,12 +33,26 @@ inline std::unique_ptr<halvane::HalvaneProcessor> makeProcessor (const juce::Str
     p->prepareToPlay (sampleRate, blockSize);
     if (preset.isNotEmpty())
     {
-        const int index = programIndex (*p, preset);
+        const int index = vorltest::programIndex (*p, preset);
         EXPECT_GE (index, 0) << preset.toStdString();
         if (index >= 0)
             p->setCurrentProgram (index);
     }
     return p;
+}
+
+inline juce::RangedAudioParameter& parameter (halvane::HalvaneProcessor& p, const juce::String& id)
+{
+    auto* param = p.valueTreeState.getParameter (id);
+    EXPECT_NE (param, nullptr) << id;
+    return *param;
+}
+
+inline float plain (halvane::HalvaneProcessor& p, const juce::String& id) { return vorltest::plainValue (parameter (p, id)); }
+
+inline void setPlain (halvane::HalvaneProcessor& p, const juce::String& id, float value)
+{
+    vorltest::setPlainValue (parameter (p, id), value);
 }
 
 // Runs one block of a stereo test signal (a sine, the right channel phase-shifted) through the
@@ -81,28 +92,47 @@ class Mouse
 public:
     explicit Mouse (juce::Component& c) : component (c) {}
 
-    void move (float x, float y = 30.0f) { component.mouseMove (make (x, y, {}, 0, false)); }
-    void exit (float x, float y = 30.0f) { component.mouseExit (make (x, y, {}, 0, false)); }
+    int modifiers = 0; // juce::ModifierKeys flags added to every event (shift, alt...)
 
-    void down (float x, float y = 30.0f, int clicks = 1)
+    void move (juce::Point<float> p) { component.mouseMove (make (p, 0, 0, false)); }
+    void exit (juce::Point<float> p) { component.mouseExit (make (p, 0, 0, false)); }
+
+    void down (juce::Point<float> p, int clicks = 1) { press (p, juce::ModifierKeys::leftButtonModifier, clicks); }
+    void rightDown (juce::Point<float> p) { press (p, juce::ModifierKeys::rightButtonModifier, 1); }
+    void drag (juce::Point<float> p) { component.mouseDrag (make (p, button, 1, true)); }
+    void up (juce::Point<float> p) { component.mouseUp (make (p, button, 1, true)); }
+    void doubleClick (juce::Point<float> p) { component.mouseDoubleClick (make (p, button, 2, false)); }
+    void wheel (juce::Point<float> p, float deltaY)
     {
-        downPosition = { x, y };
-        component.mouseDown (make (x, y, left(), clicks, false));
+        juce::MouseWheelDetails details { 0.0f, deltaY, false, false, false };
+        component.mouseWheelMove (make (p, 0, 0, false), details);
     }
-    void drag (float x, float y = 30.0f) { component.mouseDrag (make (x, y, left(), 1, true)); }
-    void up (float x, float y = 30.0f) { component.mouseUp (make (x, y, left(), 1, true)); }
-    void doubleClick (float x, float y = 30.0f) { component.mouseDoubleClick (make (x, y, left(), 2, false)); }
+
+    // Press, drag in steps by the offset, release.
+    void dragBy (juce::Point<float> from, juce::Point<float> offset, int steps = 6)
+    {
+        down (from);
+        for (int i = 1; i <= steps; ++i)
+            drag (from + offset * ((float) i / (float) steps));
+        up (from + offset);
+    }
 
 private:
-    static juce::ModifierKeys left() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
-
-    juce::MouseEvent make (float x, float y, juce::ModifierKeys mods, int clicks, bool dragged)
+    void press (juce::Point<float> p, int pressed, int clicks)
     {
-        return vorltest::makeMouseEvent (component, { x, y }, mods, downPosition, clicks, dragged);
+        button = pressed;
+        downPosition = p;
+        component.mouseDown (make (p, button, clicks, false));
+    }
+
+    juce::MouseEvent make (juce::Point<float> p, int buttons, int clicks, bool dragged)
+    {
+        return vorltest::makeMouseEvent (component, p, juce::ModifierKeys (buttons | modifiers), downPosition, clicks, dragged);
     }
 
     juce::Component& component;
     juce::Point<float> downPosition;
+    int button = juce::ModifierKeys::leftButtonModifier;
 };
 
 // Records gestures and writes of parameters, in order: "begin <id>", "end <id>", "value <id>".
@@ -132,6 +162,21 @@ public:
         int n = 0;
         for (auto& e : entries)
             n += (e.kind == kind && e.id == id) ? 1 : 0;
+        return n;
+    }
+
+    // Writes of the ID while no gesture of it is open.
+    int writesOutsideGesture (const juce::String& id) const
+    {
+        bool open = false;
+        int n = 0;
+        for (auto& e : entries)
+        {
+            if (e.id != id) continue;
+            if (e.kind == "begin") open = true;
+            else if (e.kind == "end") open = false;
+            else if (! open) ++n;
+        }
         return n;
     }
 
@@ -172,34 +217,5 @@ private:
 
     std::vector<juce::RangedAudioParameter*> watched;
 };
-
-inline juce::RangedAudioParameter& parameter (halvane::HalvaneProcessor& p, const char* id)
-{
-    auto* param = p.valueTreeState.getParameter (id);
-    EXPECT_NE (param, nullptr) << id;
-    return *param;
-}
-
-inline void setPlain (halvane::HalvaneProcessor& p, const char* id, float value)
-{
-    auto& param = parameter (p, id);
-    param.setValueNotifyingHost (param.convertTo0to1 (value));
-}
-
-inline float plain (halvane::HalvaneProcessor& p, const char* id)
-{
-    auto& param = parameter (p, id);
-    return param.convertFrom0to1 (param.getValue());
-}
-
-inline juce::Image render (juce::Component& c, float scale = 1.0f)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
-                       juce::roundToInt ((float) c.getHeight() * scale), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    c.paintEntireComponent (g, true);
-    return image;
-}
 
 } // namespace viewstest
