@@ -980,6 +980,13 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 {
                     const int m = envelopeTargets[first + k];
                     envs[m].level = level[k];
+                    // At depth 0 the offsets are never read, and every value v x depth, v in
+                    // [+0, 1], is the zero of the depth's sign.
+                    if (plans[m].zeroDepth)
+                    {
+                        modVal[m] = plans[m].law.depth;
+                        continue;
+                    }
                     float* const offsets = sc.offsets[m];
                     const float* const lk = sc.levels + k;
                     __m128 s = _mm_setzero_ps();
