@@ -16,16 +16,6 @@ constexpr const char* splitIds[2] = { "xLow", "xHigh" };
 constexpr float lowMin = 40.0f, lowMax = 2000.0f, highMin = 500.0f, highMax = 12000.0f;
 constexpr float minimumRatio = 1.05f;
 constexpr float backdropOpacity = 0.18f;
-
-float physicalScale (juce::Graphics& g)
-{
-    return std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-}
-
-juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
-{
-    return { x, y, std::max (w, 0.0f), std::max (h, 0.0f) };
-}
 } // namespace
 
 CrossoverSpectrum::CrossoverSpectrum (HalvaneProcessor& processorIn, AnalysisTap& tapIn)
@@ -189,32 +179,17 @@ void CrossoverSpectrum::drawGrid (juce::Graphics& g, float u) const
     g.fillRect (juce::Rectangle<float> (plot.getX(), plot.getBottom(), plot.getWidth(), std::max (0.75f * u, 1.0f)));
 }
 
-void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float opacity)
+void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float opacity,
+                                        float scale)
 {
-    const float scale = physicalScale (g);
-    const int pixelWidth = juce::roundToInt (bounds.getWidth() * scale);
-    const int pixelHeight = juce::roundToInt (bounds.getHeight() * scale);
+    vx::drawViewPanel (g, bounds, u);
 
-    if (! backgroundCache.isValid() || backgroundCache.getWidth() != std::max (pixelWidth, 1)
-        || backgroundCache.getHeight() != std::max (pixelHeight, 1) || backgroundInvalid)
-    {
-        backgroundInvalid = false;
-        backgroundCache = juce::Image (juce::Image::ARGB, std::max (pixelWidth, 1), std::max (pixelHeight, 1), true);
+    if (opacity > 0.0f)
+        drawBackdropWell (g, nonNegative (bounds.getX() + 2.0f * u, bounds.getY() + 2.0f * u,
+                                          bounds.getWidth() - 4.0f * u, bounds.getHeight() - 4.0f * u),
+                          u, scale, opacity);
 
-        juce::Graphics ig (backgroundCache);
-        ig.addTransform (juce::AffineTransform::scale ((float) pixelWidth / std::max (bounds.getWidth(), 1.0f),
-                                                       (float) pixelHeight / std::max (bounds.getHeight(), 1.0f)));
-        vx::drawViewPanel (ig, bounds, u);
-
-        if (opacity > 0.0f)
-            drawBackdropWell (ig, nonNegative (bounds.getX() + 2.0f * u, bounds.getY() + 2.0f * u,
-                                               bounds.getWidth() - 4.0f * u, bounds.getHeight() - 4.0f * u),
-                              u, scale, opacity);
-
-        drawGrid (ig, u);
-    }
-
-    g.drawImage (backgroundCache, bounds, juce::RectanglePlacement::stretchToFit);
+    drawGrid (g, u);
 }
 
 void CrossoverSpectrum::paint (juce::Graphics& g)
@@ -225,8 +200,9 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
     const auto plot = getPlotArea();
 
     // 1. Panel, backdrop, vignette and grid from the cache.
-    g.setOpacity (1.0f);
-    drawBackground (g, bounds, u, backdropOpacity);
+    const float scale = vx::physicalScale (g);
+    drawCached (g, backgroundCache, bounds.getWidth(), bounds.getHeight(), scale,
+                [&] (juce::Graphics& ig) { drawBackground (ig, bounds, u, backdropOpacity, scale); });
 
     const float xLow = splitToX (0), xHigh = splitToX (1);
     const float edges[4] = { plot.getX(), xLow, xHigh, plot.getRight() };

@@ -60,7 +60,6 @@ private:
     std::vector<float> spectrum;
     float lastLow = -1.0f, lastHigh = -1.0f;
     juce::Image backgroundCache;
-    bool backgroundInvalid = true;
 
     std::array<juce::RangedAudioParameter*, 2> splitParameters {};
     std::array<std::atomic<float>*, 2> splitValues {};
@@ -78,7 +77,8 @@ private:
     void updateFonts();
     void endDrag();
 
-    void drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float backdropOpacity);
+    // The cached drawing: panel, backdrop well (scale: device pixels per unit of g) and grid.
+    void drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float backdropOpacity, float scale);
     void drawGrid (juce::Graphics& g, float u) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrossoverSpectrum)
