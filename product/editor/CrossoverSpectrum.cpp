@@ -192,6 +192,28 @@ void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float
     drawGrid (g, u);
 }
 
+void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin)
+{
+    if (plot == binPlot && sampleRate == binSampleRate && lastBin == binLast)
+        return;
+    binPlot = plot;
+    binSampleRate = sampleRate;
+    binLast = lastBin;
+
+    // Bin k's frequency grows with k, so the bins inside 20 Hz..20 kHz are consecutive.
+    binsFrom = binsTo = 1;
+    for (int k = 1; k <= lastBin; ++k)
+    {
+        const float f = (float) k * sampleRate * 0.5f / (float) lastBin;
+        if (f < 20.0f || f > 20000.0f)
+            continue;
+        if (binsTo == binsFrom)
+            binsFrom = k;
+        binsTo = k + 1;
+        binX[(size_t) k] = frequencyToX (f);
+    }
+}
+
 void CrossoverSpectrum::paint (juce::Graphics& g)
 {
     const float u = unit();
@@ -236,17 +258,13 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
         bool anyPoint = false;
 
         const float sampleRate = std::max (processor.liveState.sampleRate.load (std::memory_order_relaxed), 80.0f);
-        const int lastBin = (int) spectrum.size() - 1;
+        updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1);
 
-        for (int k = 1; k <= lastBin; ++k)
+        for (int k = binsFrom; k < binsTo; ++k)
         {
-            const float f = (float) k * sampleRate * 0.5f / (float) lastBin;
-            if (f < 20.0f || f > 20000.0f)
-                continue;
-
             const float dB = juce::Decibels::gainToDecibels (std::max (spectrum[(size_t) k], 0.0f), -80.0f);
             const float n = juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
-            const juce::Point<float> point (frequencyToX (f), plot.getBottom() - n * plot.getHeight());
+            const juce::Point<float> point (binX[(size_t) k], plot.getBottom() - n * plot.getHeight());
             const int band = point.x < xLow ? 0 : (point.x < xHigh ? 1 : 2);
 
             if (! started[(size_t) band])
