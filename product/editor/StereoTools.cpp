@@ -5,6 +5,7 @@
 #include "kit/HelpBar.h"
 #include "kit/Painters.h"
 #include "kit/Theme.h"
+#include "product/processor/MotionEngine.h"
 
 #include <cmath>
 
@@ -167,28 +168,10 @@ ModPreview::Settings ModPreview::readSettings() const
 
 float ModPreview::waveformValue (int shape, float depth, double cyclesPerSecond, float phaseDegrees, double seconds) noexcept
 {
-    const double t = seconds * cyclesPerSecond + (double) phaseDegrees / 360.0;
-    const float frac = (float) (t - std::floor (t));
-
-    float v = 0.0f;
-    switch (shape)
-    {
-        case 0:  v = std::sin (juce::MathConstants<float>::twoPi * frac); break;
-        case 1:  v = 1.0f - std::abs (frac - 0.5f) * 4.0f; break;
-        case 2:  v = 2.0f * frac - 1.0f; break;
-        case 3:  v = 1.0f - 2.0f * frac; break;
-        case 4:  v = frac < 0.5f ? 1.0f : -1.0f; break;
-        case 5:  v = frac < 0.25f ? 1.0f : -1.0f; break;
-        default: v = 0.0f; break;
-    }
-
-    if (std::abs (depth) <= 1.0f)
-        return v * depth;
-
-    const float drive = (std::abs (depth) - 1.0f) * 6.0f;
-    if (drive >= 1.0e-4f)
-        v = std::tanh (v * drive) / std::tanh (drive);
-    return depth < 0.0f ? -v : v;
+    // The phase goes in whole as the running phase, so the offset stays 0.
+    Modulator modulator;
+    modulator.shape = shape;
+    return depthLaw (modulator.shapeValue (seconds * cyclesPerSecond + (double) phaseDegrees / 360.0), depth);
 }
 
 void ModPreview::tick (double)
@@ -203,19 +186,19 @@ void ModPreview::tick (double)
                             || s.phaseDegrees != lastSettings.phaseDegrees || s.cyclesPerSecond != lastSettings.cyclesPerSecond;
     lastSettings = s;
 
-    if (phase == lastPhase && amount == lastAmount)
+    const bool moved = phase != lastPhase || amount != lastAmount;
+    if (moved)
     {
-        if (settingsMoved)
-            repaint();
-        return;
+        history.push_back (amount);
+        if ((int) history.size() > historySize)
+            history.erase (history.begin());
+        lastPhase = phase;
+        lastAmount = amount;
     }
 
-    history.push_back (amount);
-    if ((int) history.size() > historySize)
-        history.erase (history.begin());
-    lastPhase = phase;
-    lastAmount = amount;
-    repaint();
+    // A periodic shape's curve is drawn from the settings alone; the others draw the history.
+    if (settingsMoved || (moved && s.shape >= 6))
+        repaint();
 }
 
 void ModPreview::resized()
