@@ -60,11 +60,33 @@ void StereoTools::resized()
     }
 }
 
+juce::Rectangle<float> StereoTools::getLevelPanelBounds() const
+{
+    const float f = (float) getHeight() / 90.0f;
+    return getLocalBounds().toFloat().withTrimmedTop (32.0f * f).reduced (6.0f * f, 0.0f).withHeight (54.0f * f);
+}
+
+void StereoTools::refreshLevels()
+{
+    float sum = 0.0f;
+    for (int b = 0; b < 3; ++b)
+        sum += processor.liveState.bandLevel[(size_t) b].load (std::memory_order_relaxed) * (float) (b + 1);
+
+    if (sum != lastLevelSignature || std::isnan (sum) || std::isnan (lastLevelSignature))
+    {
+        lastLevelSignature = sum;
+        // The panel as paint() draws it: expanded by 2 units, and its border and lip reach up to
+        // two line widths (max (0.75 units, 1 device pixel)) beyond that.
+        const float f = (float) getHeight() / 90.0f;
+        repaint (getLevelPanelBounds().expanded (2.0f * f + 2.0f * std::max (0.75f * f, 1.0f)).getSmallestIntegerContainer());
+    }
+}
+
 void StereoTools::paint (juce::Graphics& g)
 {
     const float f = (float) getHeight() / 90.0f;
 
-    auto panel = getLocalBounds().toFloat().withTrimmedTop (32.0f * f).reduced (6.0f * f, 0.0f).withHeight (54.0f * f);
+    const auto panel = getLevelPanelBounds();
     vx::drawViewPanel (g, panel.expanded (2.0f * f), f);
 
     auto area = panel.reduced (6.0f * f, 3.0f * f);
