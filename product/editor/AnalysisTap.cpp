@@ -54,23 +54,42 @@ float gainToMeterPosition (float gain) noexcept
     return juce::jlimit (0.0f, 1.0f, (dB + 60.0f) / 60.0f);
 }
 
+namespace
+{
+// The Hann window of the spectrum and the bit-reversed position of each sample.
+struct SpectrumTables
+{
+    std::array<float, spectrumSize> window;
+    std::array<int, spectrumSize> reversed;
+
+    SpectrumTables() noexcept
+    {
+        constexpr int n = spectrumSize;
+        constexpr int bits = 10;
+        static_assert (n == 1 << bits);
+        const float twoPi = juce::MathConstants<float>::twoPi;
+        for (int j = 0; j < n; ++j)
+        {
+            int r = 0;
+            for (int b = 0; b < bits; ++b)
+                r |= ((j >> b) & 1) << (bits - 1 - b);
+            reversed[(size_t) j] = r;
+            window[(size_t) j] = 0.5f - 0.5f * std::cos (twoPi * (float) j / (float) (n - 1));
+        }
+    }
+};
+} // namespace
+
 void magnitudeSpectrum (const float* samples, float* magnitudes) noexcept
 {
     constexpr int n = spectrumSize;
-    constexpr int bits = 10;
     const float twoPi = juce::MathConstants<float>::twoPi;
+    static const SpectrumTables tables;
 
+    // Bit-reversed placement of the Hann-windowed samples.
     std::array<std::complex<float>, n> x;
     for (int j = 0; j < n; ++j)
-    {
-        // Bit-reversed placement of the Hann-windowed sample.
-        int reversed = 0;
-        for (int b = 0; b < bits; ++b)
-            reversed |= ((j >> b) & 1) << (bits - 1 - b);
-
-        const float window = 0.5f - 0.5f * std::cos (twoPi * (float) j / (float) (n - 1));
-        x[(size_t) reversed] = { samples[j] * window, 0.0f };
-    }
+        x[(size_t) tables.reversed[(size_t) j]] = { samples[j] * tables.window[(size_t) j], 0.0f };
 
     for (int length = 2; length <= n; length <<= 1)
     {

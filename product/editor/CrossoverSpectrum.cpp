@@ -16,16 +16,6 @@ constexpr const char* splitIds[2] = { "xLow", "xHigh" };
 constexpr float lowMin = 40.0f, lowMax = 2000.0f, highMin = 500.0f, highMax = 12000.0f;
 constexpr float minimumRatio = 1.05f;
 constexpr float backdropOpacity = 0.18f;
-
-float physicalScale (juce::Graphics& g)
-{
-    return std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-}
-
-juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
-{
-    return { x, y, std::max (w, 0.0f), std::max (h, 0.0f) };
-}
 } // namespace
 
 CrossoverSpectrum::CrossoverSpectrum (HalvaneProcessor& processorIn, AnalysisTap& tapIn)
@@ -189,32 +179,39 @@ void CrossoverSpectrum::drawGrid (juce::Graphics& g, float u) const
     g.fillRect (juce::Rectangle<float> (plot.getX(), plot.getBottom(), plot.getWidth(), std::max (0.75f * u, 1.0f)));
 }
 
-void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float opacity)
+void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float opacity,
+                                        float scale)
 {
-    const float scale = physicalScale (g);
-    const int pixelWidth = juce::roundToInt (bounds.getWidth() * scale);
-    const int pixelHeight = juce::roundToInt (bounds.getHeight() * scale);
+    vx::drawViewPanel (g, bounds, u);
 
-    if (! backgroundCache.isValid() || backgroundCache.getWidth() != std::max (pixelWidth, 1)
-        || backgroundCache.getHeight() != std::max (pixelHeight, 1) || backgroundInvalid)
+    if (opacity > 0.0f)
+        drawBackdropWell (g, nonNegative (bounds.getX() + 2.0f * u, bounds.getY() + 2.0f * u,
+                                          bounds.getWidth() - 4.0f * u, bounds.getHeight() - 4.0f * u),
+                          u, scale, opacity);
+
+    drawGrid (g, u);
+}
+
+void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin)
+{
+    if (plot == binPlot && sampleRate == binSampleRate && lastBin == binLast)
+        return;
+    binPlot = plot;
+    binSampleRate = sampleRate;
+    binLast = lastBin;
+
+    // Bin k's frequency grows with k, so the bins inside 20 Hz..20 kHz are consecutive.
+    binsFrom = binsTo = 1;
+    for (int k = 1; k <= lastBin; ++k)
     {
-        backgroundInvalid = false;
-        backgroundCache = juce::Image (juce::Image::ARGB, std::max (pixelWidth, 1), std::max (pixelHeight, 1), true);
-
-        juce::Graphics ig (backgroundCache);
-        ig.addTransform (juce::AffineTransform::scale ((float) pixelWidth / std::max (bounds.getWidth(), 1.0f),
-                                                       (float) pixelHeight / std::max (bounds.getHeight(), 1.0f)));
-        vx::drawViewPanel (ig, bounds, u);
-
-        if (opacity > 0.0f)
-            drawBackdropWell (ig, nonNegative (bounds.getX() + 2.0f * u, bounds.getY() + 2.0f * u,
-                                               bounds.getWidth() - 4.0f * u, bounds.getHeight() - 4.0f * u),
-                              u, scale, opacity);
-
-        drawGrid (ig, u);
+        const float f = (float) k * sampleRate * 0.5f / (float) lastBin;
+        if (f < 20.0f || f > 20000.0f)
+            continue;
+        if (binsTo == binsFrom)
+            binsFrom = k;
+        binsTo = k + 1;
+        binX[(size_t) k] = frequencyToX (f);
     }
-
-    g.drawImage (backgroundCache, bounds, juce::RectanglePlacement::stretchToFit);
 }
 
 void CrossoverSpectrum::paint (juce::Graphics& g)
@@ -225,8 +222,9 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
     const auto plot = getPlotArea();
 
     // 1. Panel, backdrop, vignette and grid from the cache.
-    g.setOpacity (1.0f);
-    drawBackground (g, bounds, u, backdropOpacity);
+    const float scale = vx::physicalScale (g);
+    drawCached (g, backgroundCache, bounds.getWidth(), bounds.getHeight(), scale,
+                [&] (juce::Graphics& ig) { drawBackground (ig, bounds, u, backdropOpacity, scale); });
 
     const float xLow = splitToX (0), xHigh = splitToX (1);
     const float edges[4] = { plot.getX(), xLow, xHigh, plot.getRight() };
@@ -260,17 +258,13 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
         bool anyPoint = false;
 
         const float sampleRate = std::max (processor.liveState.sampleRate.load (std::memory_order_relaxed), 80.0f);
-        const int lastBin = (int) spectrum.size() - 1;
+        updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1);
 
-        for (int k = 1; k <= lastBin; ++k)
+        for (int k = binsFrom; k < binsTo; ++k)
         {
-            const float f = (float) k * sampleRate * 0.5f / (float) lastBin;
-            if (f < 20.0f || f > 20000.0f)
-                continue;
-
             const float dB = juce::Decibels::gainToDecibels (std::max (spectrum[(size_t) k], 0.0f), -80.0f);
             const float n = juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
-            const juce::Point<float> point (frequencyToX (f), plot.getBottom() - n * plot.getHeight());
+            const juce::Point<float> point (binX[(size_t) k], plot.getBottom() - n * plot.getHeight());
             const int band = point.x < xLow ? 0 : (point.x < xHigh ? 1 : 2);
 
             if (! started[(size_t) band])

@@ -60,11 +60,16 @@ private:
     std::vector<float> spectrum;
     float lastLow = -1.0f, lastHigh = -1.0f;
     juce::Image backgroundCache;
-    bool backgroundInvalid = true;
 
     std::array<juce::RangedAudioParameter*, 2> splitParameters {};
     std::array<std::atomic<float>*, 2> splitValues {};
     std::array<float, spectrumBins> fresh {};
+    // x of each spectrum bin inside 20 Hz..20 kHz (bins binsFrom .. binsTo - 1), for the plot
+    // area, sample rate and last bin they were computed for.
+    std::array<float, spectrumBins> binX {};
+    juce::Rectangle<float> binPlot;
+    float binSampleRate = -1.0f;
+    int binLast = -1, binsFrom = 1, binsTo = 1;
     std::array<juce::Path, 3> linePaths, areaPaths;
     std::array<juce::String, 2> readouts;
     std::array<float, 2> readoutValues { -1.0f, -1.0f };
@@ -76,9 +81,11 @@ private:
     int nearestSplit (float x) const;
     float xToFrequency (float x) const;
     void updateFonts();
+    void updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin);
     void endDrag();
 
-    void drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float backdropOpacity);
+    // The cached drawing: panel, backdrop well (scale: device pixels per unit of g) and grid.
+    void drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float backdropOpacity, float scale);
     void drawGrid (juce::Graphics& g, float u) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrossoverSpectrum)

@@ -284,18 +284,7 @@ void HalvaneEditor::forEachLayoutState (const std::function<void()>& visit)
 void HalvaneEditor::refresh()
 {
     if (stereoTools != nullptr)
-    {
-        float sum = 0.0f;
-        for (int b = 0; b < 3; ++b)
-            sum += processor.liveState.bandLevel[(size_t) b].load (std::memory_order_relaxed) * (float) (b + 1);
-
-        const float last = stereoTools->getLastLevelSignature();
-        if (sum != last || std::isnan (sum) || std::isnan (last))
-        {
-            stereoTools->setLastLevelSignature (sum);
-            stereoTools->repaint();
-        }
-    }
+        stereoTools->refreshLevels();
 
     if (modulatorCells.empty())
         return;

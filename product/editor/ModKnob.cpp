@@ -2,6 +2,7 @@
 
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
+#include "kit/VarySlider.h"
 #include "product/processor/ParameterLayout.h"
 
 #include <cmath>
@@ -87,15 +88,6 @@ juce::Point<float> ModKnob::getCentre() const
 juce::Rectangle<float> ModKnob::getChipBounds() const
 {
     return { 0.0f, 54.0f * scale, (float) getWidth(), 14.0f * scale };
-}
-
-void ModKnob::updateGeometry()
-{
-    const auto c = getCentre();
-    centreX = c.x;
-    centreY = c.y;
-    radius = getRadius();
-    chip = getChipBounds();
 }
 
 int ModKnob::hitZone (juce::Point<float> point) const
@@ -191,7 +183,7 @@ ModKnob::ChipKey ModKnob::chipKey() const
         key = { 2, base.getValue() };
     else
         key = { 3, 0.0f };
-    key.area = chip;
+    key.area = getChipBounds();
     key.scale = chipFontScale;
     return key;
 }
@@ -231,10 +223,11 @@ void ModKnob::tick (double)
 
 void ModKnob::paint (juce::Graphics& g)
 {
-    updateGeometry();
     shown = currentShown();
 
     const float s = scale;
+    const float centreX = getCentre().x;
+    const auto chip = getChipBounds();
     const juce::Rectangle<float> knobSquare (centreX - 23.0f * s, 27.0f * s - 23.0f * s, 46.0f * s, 46.0f * s);
     vx::drawKnob (g, knobSquare, makeState(), vx::knobMedium);
 
@@ -341,7 +334,8 @@ void ModKnob::mouseDrag (const juce::MouseEvent& e)
     }
     else if (dragMode == dragVary)
     {
-        const float span = e.mods.isShiftDown() ? 2000.0f : 400.0f;
+        constexpr float travel = vx::VarySlider::pixelsPerUnitRange;
+        const float span = e.mods.isShiftDown() ? travel / vx::VarySlider::fineFactor : travel;
         const float newRange = juce::jlimit (0.0f, tessary::VaryEngine::maxRange, dragStart - dy / span);
         processor.vary.setRange (varyIndex(), newRange);
         repaint();

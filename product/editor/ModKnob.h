@@ -84,7 +84,6 @@ private:
     void setBaseNormalised (float normalised);   // one complete gesture
     void setDepthNormalised (float normalised);  // one complete gesture
     float varyRangeNow() const;
-    void updateGeometry();
 
     // What the last paint showed; the frame tick repaints when it differs.
     struct Shown
@@ -108,9 +107,7 @@ private:
     juce::ParameterAttachment baseAttachment;
     juce::ParameterAttachment depthAttachment;
 
-    float centreX = 0.0f, centreY = 0.0f, radius = 10.0f;
     float dragStart = 0.0f;
-    juce::Rectangle<float> chip;
     int hoverZone = zoneOutside;
     int dragMode = dragNone;
 

@@ -12,48 +12,6 @@ namespace halvane
 namespace
 {
 constexpr float halfPi = juce::MathConstants<float>::halfPi;
-
-float physicalScale (juce::Graphics& g)
-{
-    return std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-}
-
-juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
-{
-    return { x, y, std::max (w, 0.0f), std::max (h, 0.0f) };
-}
-
-// Makes (or keeps) an image of the view's device pixel size; true when it must be drawn anew.
-bool prepareCache (juce::Image& cache, bool& invalid, int pixelWidth, int pixelHeight)
-{
-    pixelWidth = std::max (pixelWidth, 1);
-    pixelHeight = std::max (pixelHeight, 1);
-    if (cache.isValid() && cache.getWidth() == pixelWidth && cache.getHeight() == pixelHeight && ! invalid)
-        return false;
-
-    invalid = false;
-    cache = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
-    return true;
-}
-
-// Draws a view's static drawing from its cache at the device pixel size, first redrawing the
-// cache with draw (graphics in view coordinates) when it is new or was invalidated.
-template <typename Draw>
-void drawCached (juce::Graphics& g, juce::Image& cache, bool& invalid, float W, float H, float scale, Draw&& draw)
-{
-    if (prepareCache (cache, invalid, juce::roundToInt (W * scale), juce::roundToInt (H * scale)))
-    {
-        juce::Graphics ig (cache);
-        ig.addTransform (juce::AffineTransform::scale ((float) cache.getWidth() / std::max (W, 1.0f),
-                                                       (float) cache.getHeight() / std::max (H, 1.0f)));
-        draw (ig);
-    }
-    g.setOpacity (1.0f);
-    g.drawImage (cache, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
-}
-
-// 20 log10 (level) over -60..0 dB as 0..1 (the meter mapping).
-float levelPosition (float level) noexcept { return gainToMeterPosition (level); }
 } // namespace
 
 //==============================================================================
@@ -71,7 +29,7 @@ OrbitStage::Arc OrbitStage::arcFor (float position, float width, float level) no
     arc.centre = theta;
     arc.start = std::max (theta - half, -halfPi);
     arc.end = std::min (theta + half, halfPi);
-    arc.brightness = 0.35f + 0.65f * levelPosition (level);
+    arc.brightness = 0.35f + 0.65f * gainToMeterPosition (level);
     return arc;
 }
 
@@ -137,9 +95,9 @@ void OrbitStage::paint (juce::Graphics& g)
 {
     const float u = unit();
     const float W = (float) getWidth(), H = (float) getHeight();
-    const float scale = physicalScale (g);
+    const float scale = vx::physicalScale (g);
 
-    drawCached (g, backgroundCache, backgroundInvalid, W, H, scale, [&] (juce::Graphics& ig) { drawBackground (ig, scale); });
+    drawCached (g, backgroundCache, W, H, scale, [&] (juce::Graphics& ig) { drawBackground (ig, scale); });
 
     const float cx = W / 2.0f, cy = H - 6.0f * u;
     const float R = std::max (std::min (H - 12.0f * u, W / 2.0f - 10.0f * u), 0.0f);
@@ -217,9 +175,9 @@ void OutputMeter::paint (juce::Graphics& g)
 {
     const float u = unit();
     const float W = (float) getWidth(), H = (float) getHeight();
-    const float scale = physicalScale (g);
+    const float scale = vx::physicalScale (g);
 
-    drawCached (g, backgroundCache, backgroundInvalid, W, H, scale,
+    drawCached (g, backgroundCache, W, H, scale,
                 [&] (juce::Graphics& ig) { vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u); });
 
     const auto content = nonNegative (7.0f * u, 6.0f * u, W - 14.0f * u, H - 12.0f * u);

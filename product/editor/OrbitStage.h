@@ -38,7 +38,6 @@ private:
     HalvaneProcessor& processor;
     float lastSignature = -1.0f;
     juce::Image backgroundCache;
-    bool backgroundInvalid = true;
     juce::Path arcPath, orbitPath;
     juce::Font labelFont;
     float fontUnit = -1.0f;
@@ -74,7 +73,6 @@ private:
     bool valid = false;
     bool dataArrived = false;
     juce::Image backgroundCache;
-    bool backgroundInvalid = true;
     juce::Font labelFont;
     float fontUnit = -1.0f;
 

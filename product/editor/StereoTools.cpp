@@ -5,6 +5,7 @@
 #include "kit/HelpBar.h"
 #include "kit/Painters.h"
 #include "kit/Theme.h"
+#include "product/processor/MotionEngine.h"
 
 #include <cmath>
 
@@ -59,11 +60,33 @@ void StereoTools::resized()
     }
 }
 
+juce::Rectangle<float> StereoTools::getLevelPanelBounds() const
+{
+    const float f = (float) getHeight() / 90.0f;
+    return getLocalBounds().toFloat().withTrimmedTop (32.0f * f).reduced (6.0f * f, 0.0f).withHeight (54.0f * f);
+}
+
+void StereoTools::refreshLevels()
+{
+    float sum = 0.0f;
+    for (int b = 0; b < 3; ++b)
+        sum += processor.liveState.bandLevel[(size_t) b].load (std::memory_order_relaxed) * (float) (b + 1);
+
+    if (sum != lastLevelSignature || std::isnan (sum) || std::isnan (lastLevelSignature))
+    {
+        lastLevelSignature = sum;
+        // The panel as paint() draws it: expanded by 2 units, and its border and lip reach up to
+        // two line widths (max (0.75 units, 1 device pixel)) beyond that.
+        const float f = (float) getHeight() / 90.0f;
+        repaint (getLevelPanelBounds().expanded (2.0f * f + 2.0f * std::max (0.75f * f, 1.0f)).getSmallestIntegerContainer());
+    }
+}
+
 void StereoTools::paint (juce::Graphics& g)
 {
     const float f = (float) getHeight() / 90.0f;
 
-    auto panel = getLocalBounds().toFloat().withTrimmedTop (32.0f * f).reduced (6.0f * f, 0.0f).withHeight (54.0f * f);
+    const auto panel = getLevelPanelBounds();
     vx::drawViewPanel (g, panel.expanded (2.0f * f), f);
 
     auto area = panel.reduced (6.0f * f, 3.0f * f);
@@ -167,28 +190,10 @@ ModPreview::Settings ModPreview::readSettings() const
 
 float ModPreview::waveformValue (int shape, float depth, double cyclesPerSecond, float phaseDegrees, double seconds) noexcept
 {
-    const double t = seconds * cyclesPerSecond + (double) phaseDegrees / 360.0;
-    const float frac = (float) (t - std::floor (t));
-
-    float v = 0.0f;
-    switch (shape)
-    {
-        case 0:  v = std::sin (juce::MathConstants<float>::twoPi * frac); break;
-        case 1:  v = 1.0f - std::abs (frac - 0.5f) * 4.0f; break;
-        case 2:  v = 2.0f * frac - 1.0f; break;
-        case 3:  v = 1.0f - 2.0f * frac; break;
-        case 4:  v = frac < 0.5f ? 1.0f : -1.0f; break;
-        case 5:  v = frac < 0.25f ? 1.0f : -1.0f; break;
-        default: v = 0.0f; break;
-    }
-
-    if (std::abs (depth) <= 1.0f)
-        return v * depth;
-
-    const float drive = (std::abs (depth) - 1.0f) * 6.0f;
-    if (drive >= 1.0e-4f)
-        v = std::tanh (v * drive) / std::tanh (drive);
-    return depth < 0.0f ? -v : v;
+    // The phase goes in whole as the running phase, so the offset stays 0.
+    Modulator modulator;
+    modulator.shape = shape;
+    return depthLaw (modulator.shapeValue (seconds * cyclesPerSecond + (double) phaseDegrees / 360.0), depth);
 }
 
 void ModPreview::tick (double)
@@ -203,19 +208,19 @@ void ModPreview::tick (double)
                             || s.phaseDegrees != lastSettings.phaseDegrees || s.cyclesPerSecond != lastSettings.cyclesPerSecond;
     lastSettings = s;
 
-    if (phase == lastPhase && amount == lastAmount)
+    const bool moved = phase != lastPhase || amount != lastAmount;
+    if (moved)
     {
-        if (settingsMoved)
-            repaint();
-        return;
+        history.push_back (amount);
+        if ((int) history.size() > historySize)
+            history.erase (history.begin());
+        lastPhase = phase;
+        lastAmount = amount;
     }
 
-    history.push_back (amount);
-    if ((int) history.size() > historySize)
-        history.erase (history.begin());
-    lastPhase = phase;
-    lastAmount = amount;
-    repaint();
+    // A periodic shape's curve is drawn from the settings alone; the others draw the history.
+    if (settingsMoved || (moved && s.shape >= 6))
+        repaint();
 }
 
 void ModPreview::resized()

@@ -26,9 +26,12 @@ public:
     juce::TextButton& getSpreadButton() noexcept { return spreadButton; }
     juce::TextButton& getZeroButton() noexcept { return zeroButton; }
 
-    // Kept by the editor's refresh: sum of (i + 1) x band level i at the last repaint (-1 at first).
-    float getLastLevelSignature() const noexcept { return lastLevelSignature; }
-    void setLastLevelSignature (float signature) noexcept { lastLevelSignature = signature; }
+    // Called by the editor's refresh: repaints the level panel when the band levels changed since
+    // the last call.
+    void refreshLevels();
+
+    // The band level panel, in the component's coordinates.
+    juce::Rectangle<float> getLevelPanelBounds() const;
 
     // The readout of a band level: the nearest whole dB, "-∞" at or below -60 dB.
     static juce::String levelText (float level);
@@ -38,7 +41,7 @@ public:
 
 private:
     HalvaneProcessor& processor;
-    float lastLevelSignature = -1.0f;
+    float lastLevelSignature = -1.0f; // sum of (i + 1) x band level i at the last refresh
     juce::Font headerFont, letterFont, monoFont;
     float fontUnit = -1.0f;
     std::array<float, 3> readoutLevels { -1.0f, -1.0f, -1.0f };

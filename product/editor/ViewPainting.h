@@ -1,11 +1,13 @@
 #pragma once
 
 // Drawing the product's views share: the label font each view keeps (remade only when its
-// drawing unit changes) and the dark well inside a view panel (the backdrop picture, faint,
-// under a vignette).
+// drawing unit changes), the dark well inside a view panel (the backdrop picture, faint, under a
+// vignette) and the image cache of a view's static drawing.
 
 #include "kit/Painters.h"
 #include "kit/Theme.h"
+
+#include <algorithm>
 
 namespace halvane
 {
@@ -17,6 +19,32 @@ inline void refreshLabelFont (juce::Font& font, float& fontUnit, float unit)
         return;
     fontUnit = unit;
     font = vx::fontFromTypeface (vx::archivoRegularTypeface(), 10.0f * unit);
+}
+
+// A rectangle whose negative width or height is clamped to 0.
+inline juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
+{
+    return { x, y, std::max (w, 0.0f), std::max (h, 0.0f) };
+}
+
+// Draws a view's static drawing (W x H at the origin) from cache, an image of the device pixel
+// size; when the cache is null or of another size it is made anew and drawn by draw, called with
+// graphics in view coordinates.
+template <typename Draw>
+void drawCached (juce::Graphics& g, juce::Image& cache, float W, float H, float scale, Draw&& draw)
+{
+    const int pixelWidth = std::max (juce::roundToInt (W * scale), 1);
+    const int pixelHeight = std::max (juce::roundToInt (H * scale), 1);
+    if (! cache.isValid() || cache.getWidth() != pixelWidth || cache.getHeight() != pixelHeight)
+    {
+        cache = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
+        juce::Graphics ig (cache);
+        ig.addTransform (juce::AffineTransform::scale ((float) pixelWidth / std::max (W, 1.0f),
+                                                       (float) pixelHeight / std::max (H, 1.0f)));
+        draw (ig);
+    }
+    g.setOpacity (1.0f);
+    g.drawImage (cache, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
 }
 
 // Fills inner (rounded by 5 units) with the backdrop at the opacity, darkened towards its sides.

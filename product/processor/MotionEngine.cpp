@@ -131,15 +131,6 @@ struct DepthLaw
         kind = driven;
         tanhDrive = std::tanh (drive);
     }
-
-    float apply (float v) const noexcept
-    {
-        if (kind == linear)
-            return v * depth;
-        if (kind == driven)
-            v = std::tanh (drive * v) / tanhDrive;
-        return negative ? -v : v;
-    }
 };
 
 struct ModulatorPlan
@@ -341,53 +332,29 @@ struct SplitLanes
     }
 };
 
-// The depth law in four lanes; each lane may have a depth of its own.
+// One depth law in four lanes.
 struct LawLanes
 {
-    __m128 depth, drive, tanhDrive, linear, driven, negative;
-    bool anyDriven = false, allLinear = true;
-
-    void set (const DepthLaw* const laws[4]) noexcept
-    {
-        alignas (16) float d[4], k[4], t[4];
-        alignas (16) uint32_t lin[4], drv[4], neg[4];
-        anyDriven = false;
-        allLinear = true;
-        for (int i = 0; i < 4; ++i)
-        {
-            const DepthLaw& law = *laws[i];
-            d[i] = law.depth;
-            k[i] = law.kind == DepthLaw::driven ? law.drive : 0.0f;
-            t[i] = law.kind == DepthLaw::driven ? law.tanhDrive : 1.0f;
-            lin[i] = law.kind == DepthLaw::linear ? ~0u : 0u;
-            drv[i] = law.kind == DepthLaw::driven ? ~0u : 0u;
-            neg[i] = law.negative ? 0x80000000u : 0u;
-            anyDriven = anyDriven || law.kind == DepthLaw::driven;
-            allLinear = allLinear && law.kind == DepthLaw::linear;
-        }
-        depth = _mm_load_ps (d);
-        drive = _mm_load_ps (k);
-        tanhDrive = _mm_load_ps (t);
-        linear = _mm_load_ps (reinterpret_cast<const float*> (lin));
-        driven = _mm_load_ps (reinterpret_cast<const float*> (drv));
-        negative = _mm_load_ps (reinterpret_cast<const float*> (neg));
-    }
+    DepthLaw::Kind kind = DepthLaw::linear;
+    __m128 depth, drive, tanhDrive, negative;
 
     void set (const DepthLaw& law) noexcept
     {
-        const DepthLaw* const laws[4] = { &law, &law, &law, &law };
-        set (laws);
+        kind = law.kind;
+        depth = splat (law.depth);
+        drive = splat (law.drive);
+        tanhDrive = splat (law.tanhDrive);
+        negative = _mm_castsi128_ps (_mm_set1_epi32 (law.negative ? (int) 0x80000000u : 0));
     }
 
     __m128 apply (__m128 v) const noexcept
     {
-        const __m128 scaled = _mm_mul_ps (v, depth);
-        if (allLinear)
-            return scaled;
-        __m128 shaped = v;
-        if (anyDriven)
-            shaped = vmath::select (driven, _mm_div_ps (vmath::tanh (_mm_mul_ps (drive, v)), tanhDrive), v);
-        return vmath::select (linear, scaled, _mm_xor_ps (shaped, negative));
+        switch (kind)
+        {
+            case DepthLaw::linear: return _mm_mul_ps (v, depth);
+            case DepthLaw::driven: return _mm_xor_ps (_mm_div_ps (vmath::tanh (_mm_mul_ps (drive, v)), tanhDrive), negative);
+            default: return _mm_xor_ps (v, negative);
+        }
     }
 };
 
@@ -1013,6 +980,13 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 {
                     const int m = envelopeTargets[first + k];
                     envs[m].level = level[k];
+                    // At depth 0 the offsets are never read, and every value v x depth, v in
+                    // [+0, 1], is the zero of the depth's sign.
+                    if (plans[m].zeroDepth)
+                    {
+                        modVal[m] = plans[m].law.depth;
+                        continue;
+                    }
                     float* const offsets = sc.offsets[m];
                     const float* const lk = sc.levels + k;
                     __m128 s = _mm_setzero_ps();
