@@ -237,7 +237,7 @@ void HalvaneEditor::selectModulator (int j)
 
     if (auto* panel = result.findPanel ("mod"))
         panel->title = modulatorTitle (j);
-    backgroundValid = false;
+    invalidateBackground();
 
     if (modPreview != nullptr)
         modPreview->setSelectedModulator (j);
@@ -324,36 +324,6 @@ void HalvaneEditor::timerCallback()
 }
 
 //==============================================================================
-void HalvaneEditor::paint (juce::Graphics& g)
-{
-    const float pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int w = juce::roundToInt ((float) getWidth() * pixelScale);
-    const int h = juce::roundToInt ((float) getHeight() * pixelScale);
-    if (w <= 0 || h <= 0)
-        return;
-
-    if (! backgroundValid || backgroundScale != pixelScale || background.getWidth() != w || background.getHeight() != h)
-    {
-        if (background.getWidth() != w || background.getHeight() != h)
-            background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-
-        juce::Graphics bg (background);
-        bg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
-        effect_layout::Editor::paint (bg);
-        backgroundScale = pixelScale;
-        backgroundValid = true;
-    }
-
-    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) w,
-                                                                      (float) getHeight() / (float) h));
-}
-
-void HalvaneEditor::resized()
-{
-    backgroundValid = false;
-    effect_layout::Editor::resized();
-}
-
 void HalvaneEditor::layoutContent (juce::Rectangle<int> content)
 {
     effect_layout::Editor::layoutContent (content);

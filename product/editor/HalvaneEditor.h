@@ -45,11 +45,6 @@ public:
     // Visits each of the nine modulator selections, then restores the current one.
     void forEachLayoutState (const std::function<void()>& visit) override;
 
-    // The window background, header and panels come from a picture kept per size and pixel
-    // scale, so that a view's repaint redraws only that picture's pixels behind it.
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-
     void layoutContent (juce::Rectangle<int> content) override;
     void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
 
@@ -105,9 +100,6 @@ private:
 
     // Owned views (the base's component list is private to it); destroyed after the map above.
     std::vector<std::unique_ptr<juce::Component>> ownedViews;
-    juce::Image background;
-    float backgroundScale = 0.0f;
-    bool backgroundValid = false;
 
     std::atomic<float>* shapeValue = nullptr;
     std::atomic<float>* syncValue = nullptr;
