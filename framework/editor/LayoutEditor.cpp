@@ -117,9 +117,6 @@ void Editor::paintContent (juce::Graphics& g, juce::Rectangle<int>)
 void Editor::timerCallback()
 {
     refresh();
-    repaint();
-    for (const auto& [cell, component] : cellComponents)
-        component->repaint();
 }
 
 } // namespace effect_layout

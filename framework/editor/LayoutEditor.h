@@ -5,7 +5,7 @@
 // or knob), tags and registers each under its cell name, places every registered component on
 // its cell at the editor's scale and paints the layout's panels behind them. Subclasses add their
 // own components to the registry, switch the base to layout mode and start the timer, which runs
-// refresh() and repaints. Message thread only.
+// refresh(); what a refresh finds changed is repainted by the subclass. Message thread only.
 
 #include "framework/editor/EditorBase.h"
 #include "kit/layout/Layout.h"
@@ -35,7 +35,7 @@ public:
 
     void timerCallback() override;
 
-    // Called at every timer tick before the repaints; nothing here.
+    // Called at every timer tick; nothing here. Repaints what it finds changed.
     virtual void refresh() {}
 
     // The registered component of a cell, or null.

@@ -318,11 +318,6 @@ void HalvaneEditor::refresh()
     show ("m_rel", envelope);
 }
 
-void HalvaneEditor::timerCallback()
-{
-    refresh();
-}
-
 //==============================================================================
 void HalvaneEditor::layoutContent (juce::Rectangle<int> content)
 {

@@ -48,12 +48,10 @@ public:
     void layoutContent (juce::Rectangle<int> content) override;
     void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
 
-    // Stereo tools' level bars and the modulator section's visible controls.
+    // The periodic tick (the base's timer): stereo tools' level bars and the modulator section's
+    // visible controls. Every view repaints itself when what it shows changes, so an idle editor
+    // repaints nothing.
     void refresh() override;
-
-    // The periodic tick: refresh only. Every view repaints itself when what it shows changes,
-    // so an idle editor repaints nothing.
-    void timerCallback() override;
 
     // Components, for tests and tools.
     ModKnob* getTargetKnob (int j) const noexcept;
