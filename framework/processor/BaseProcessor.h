@@ -186,7 +186,6 @@ private:
     static uint32_t makeVarySeed() noexcept;
     // Writes the settled value of every parameter whose normalised value lies between steps.
     void settleParameterValues (bool withGestures);
-    void loadProgram (int index);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)

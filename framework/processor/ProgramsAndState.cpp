@@ -202,20 +202,12 @@ void BaseProcessor::setCurrentProgram (int index)
 
     // A host changes programs through the wrapper's program parameter, often from its own UI
     // thread while JUCE's message thread is another one. Such a change runs as the message
-    // thread, so that every value reaches the host at once. The host asked for the program and
-    // has heard every value: the wrapper's restart request that telling it of a program change
-    // brings would only reach it later from another thread and make it read the values again
-    // (after edits it made in between), and a host may hold a lock of its own around the change
-    // that its restart handler takes too.
+    // thread (performWithUndo does), so that every value reaches the host at once. The host asked
+    // for the program and has heard every value: the wrapper's restart request that telling it of
+    // a program change brings would only reach it later from another thread and make it read the
+    // values again (after edits it made in between), and a host may hold a lock of its own around
+    // the change that its restart handler takes too.
     const bool fromHostThread = ! juce::MessageManager::existsAndIsCurrentThread();
-    runAsMessageThread ([this, index] { loadProgram (index); });
-
-    if (! fromHostThread)
-        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
-}
-
-void BaseProcessor::loadProgram (int index)
-{
     performWithUndo ([this, index]
     {
         const auto& program = programs[(size_t) index];
@@ -240,6 +232,9 @@ void BaseProcessor::loadProgram (int index)
         programLoaded (index);
         vary.readState ({});
     });
+
+    if (! fromHostThread)
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 //==============================================================================
