@@ -111,7 +111,7 @@ void Editor::layoutContent (juce::Rectangle<int>)
 
 void Editor::paintContent (juce::Graphics& g, juce::Rectangle<int>)
 {
-    result.paint (g, getScale(), laneActive);
+    result.paint (g, getScale());
 }
 
 void Editor::timerCallback()

@@ -48,7 +48,6 @@ protected:
     bool registerCellComponent (const juce::String& cellName, juce::Component& component);
 
     vx::layout::Result result;
-    std::function<bool (const vx::layout::LaneHeader&)> laneActive;
 
 private:
     void createControls (const std::map<juce::String, juce::String>& labels);
