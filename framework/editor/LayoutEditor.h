@@ -47,13 +47,23 @@ protected:
     // wins); the caller keeps ownership and adds it as a child.
     bool registerCellComponent (const juce::String& cellName, juce::Component& component);
 
+    // The control for a parameter, tagged with the parameter and the cell and given the
+    // parameter's help (a knob that can carry a Vary range adds the Vary ending): a toggle button
+    // for a switch; for a choice a combo box when boxed or with more than five choices, else a row
+    // of choice buttons; for anything else a knob of the size class knobRole (see
+    // tessary::Knob::setRole) laid out for a cell cellWidth design units wide. label replaces the
+    // parameter's name on a button or knob (empty: the name). Null for an unknown ID. The caller
+    // owns it and adds it as a child.
+    std::unique_ptr<juce::Component> makeParameterControl (const juce::String& parameterId, const juce::String& label,
+                                                           const juce::String& cellName, bool boxed, int knobRole,
+                                                           float cellWidth);
+
     vx::layout::Result result;
 
 private:
     void createControls (const std::map<juce::String, juce::String>& labels);
 
     juce::OwnedArray<juce::Component> components;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboAttachments;
     // juce::String's ordering compares code points, which is the byte order of the UTF-8 names.
     std::map<juce::String, juce::Component*> cellComponents;
 

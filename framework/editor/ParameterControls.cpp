@@ -230,6 +230,30 @@ ParamButton::~ParamButton()
 }
 
 //==============================================================================
+ParamBox::ParamBox (BaseProcessor& processor, const juce::String& parameterId, const juce::String& labelText)
+    : juce::ComboBox (juce::String())
+{
+    auto& parameter = parameterFor (processor, parameterId);
+
+    // A choice's own names; the value texts of any other parameter.
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter);
+    const auto choices = choice != nullptr ? choice->choices : parameter.getAllValueStrings();
+    for (int i = 0; i < choices.size(); ++i)
+        addItem (choices[i], i + 1);
+    getProperties().set (vx::props::boxed, true);
+    setJustificationType (juce::Justification::centred);
+    vx::setHelp (*this, nameFor (parameter, labelText), tessary::getHelpText (helpProductKey, parameterId));
+
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        processor.valueTreeState, parameterId, *this);
+}
+
+ParamBox::~ParamBox()
+{
+    attachment.reset();
+}
+
+//==============================================================================
 ParamChoice::ParamChoice (BaseProcessor& processor, const juce::String& parameterId, const juce::String& labelText)
 {
     auto& parameter = parameterFor (processor, parameterId);

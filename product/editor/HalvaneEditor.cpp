@@ -1,7 +1,6 @@
 #include "product/editor/HalvaneEditor.h"
 
 #include "framework/editor/HelpTexts.h"
-#include "framework/editor/ParameterControls.h"
 #include "kit/ChoiceButtons.h"
 #include "kit/HelpBar.h"
 #include "kit/IconButton.h"
@@ -91,7 +90,6 @@ HalvaneEditor::~HalvaneEditor()
 {
     stopTimer();
     modulatorCells.clear();
-    modulatorAttachments.clear();
     modulatorControls.clear();
     // The views go before the tap that the spectrum and the meter read.
     ownedViews.clear();
@@ -169,41 +167,16 @@ void HalvaneEditor::createModulatorControl (const juce::String& id, const juce::
     if (parameter == nullptr)
         return;
 
-    std::unique_ptr<juce::Component> control;
+    // The panel's title names the modulator, so the knobs show the short names ("Rate",
+    // "Depth", "Phase", "Attack", "Release"); the full names do not fit their cells.
+    const juce::String label = suffix == "Att" ? "Attack" : suffix == "Rel" ? "Release" : suffix;
+    const int role = (cell == "m_att" || cell == "m_rel") ? 2 : 1;
+    int cellWidth = 0;
+    if (const auto* layoutCell = result.findCell (cell))
+        cellWidth = juce::roundToInt (layoutCell->x + layoutCell->width) - juce::roundToInt (layoutCell->x);
 
-    if (suffix == "Sync")
-    {
-        control = std::make_unique<tessary::ParamButton> (processor, id, "Sync");
-    }
-    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-    {
-        auto box = std::make_unique<juce::ComboBox> (juce::String());
-        for (int i = 0; i < choice->choices.size(); ++i)
-            box->addItem (choice->choices[i], i + 1);
-        box->setJustificationType (juce::Justification::centred);
-        box->getProperties().set (vx::props::boxed, true);
-        modulatorAttachments.add (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-            processor.valueTreeState, id, *box));
-        control = std::move (box);
-    }
-    else
-    {
-        // The panel's title names the modulator, so the knobs show the short names ("Rate",
-        // "Depth", "Phase", "Attack", "Release"); the full names do not fit their cells.
-        const juce::String label = suffix == "Att" ? "Attack" : suffix == "Rel" ? "Release" : suffix;
-        auto knob = std::make_unique<tessary::Knob> (processor, id, label);
-        const int role = (cell == "m_att" || cell == "m_rel") ? 2 : 1;
-        knob->setRole (role);
-        int cellWidth = 0;
-        if (const auto* layoutCell = result.findCell (cell))
-            cellWidth = juce::roundToInt (layoutCell->x + layoutCell->width) - juce::roundToInt (layoutCell->x);
-        knob->geometry.cellWidth = (float) cellWidth;
-        knob->resized();
-        knob->repaint();
-        control = std::move (knob);
-    }
-
-    vx::layout::bindParameter (*control, id, cell);
+    auto control = makeParameterControl (id, label, cell, true, role, (float) cellWidth);
+    // The help names the parameter, without the Vary ending.
     vx::setHelp (*control, parameter->getName (64), tessary::getHelpText (tessary::helpProductKey, id));
 
     modulatorCells[cell] = control.get();
@@ -216,7 +189,6 @@ void HalvaneEditor::selectModulator (int j)
     j = juce::jlimit (0, numModulators - 1, j);
     selectedModulator = j;
 
-    modulatorAttachments.clear();
     modulatorCells.clear();
     modulatorControls.clear();
 

@@ -93,7 +93,6 @@ private:
     std::array<ModKnob*, numModulators> targetKnobs {};
     std::array<juce::TextButton*, numModulators> selectButtons {};
     juce::OwnedArray<juce::Component> modulatorControls;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modulatorAttachments;
     std::map<juce::String, juce::Component*> modulatorCells;
 
     // Owned views (the base's component list is private to it); destroyed after the map above.
