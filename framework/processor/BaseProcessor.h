@@ -125,6 +125,8 @@ public:
 
     // Snapshots, undo and Randomise (message thread unless stated).
     juce::ValueTree captureState(); // any thread
+    // Sets every parameter from a snapshot (those it does not name to their defaults), then the
+    // extra and Vary state. Values left between steps are the caller's to settle, once per batch.
     void applyState (const juce::ValueTree& tree);
     void pushUndoSnapshot();
     static bool statesEqual (const juce::ValueTree& a, const juce::ValueTree& b);

@@ -505,7 +505,6 @@ void BaseProcessor::applyState (const juce::ValueTree& tree)
             setWithGesture (*parameter, parameter->getDefaultValue());
     }
 
-    settleParameterValues (true);
     readExtraState (tree.getChildWithName (extraType));
     vary.readState (tree.getChildWithName (varyType));
 }
@@ -594,6 +593,7 @@ void BaseProcessor::undo()
         {
             --undoIndex;
             applyState (undoHistory[(size_t) undoIndex]);
+            settleParameterValues (true);
         }
         sendChangeMessage();
     });
@@ -607,6 +607,7 @@ void BaseProcessor::redo()
         {
             ++undoIndex;
             applyState (undoHistory[(size_t) undoIndex]);
+            settleParameterValues (true);
         }
         sendChangeMessage();
     });
