@@ -34,6 +34,9 @@ struct UserPreset
     juce::File file;
 };
 
+// Sets a parameter to settledValue (parameter, normalised) as one gesture, telling the host.
+void setWithGesture (juce::RangedAudioParameter& parameter, float normalised);
+
 // The Randomise law for one parameter.
 void randomizeParameter (juce::RangedAudioParameter& parameter, float amount, juce::Random& generator);
 

@@ -97,13 +97,6 @@ juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Str
     return {};
 }
 
-void setWithGesture (juce::RangedAudioParameter& parameter, float normalised)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (settledValue (parameter, normalised));
-    parameter.endChangeGesture();
-}
-
 std::atomic<MessageThreadRunner> messageThreadRunner { nullptr };
 std::atomic<HostEditAnnouncer> hostEditAnnouncer { nullptr };
 
@@ -133,6 +126,13 @@ float settledValue (const juce::RangedAudioParameter& parameter, float normalise
         value = next;
     }
     return value;
+}
+
+void setWithGesture (juce::RangedAudioParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (settledValue (parameter, normalised));
+    parameter.endChangeGesture();
 }
 
 void setMessageThreadRunner (MessageThreadRunner runner) noexcept
@@ -167,7 +167,7 @@ void BaseProcessor::settleParameterValues (bool withGestures)
         const float value = parameter->getValue();
         const float settled = settledValue (*parameter, value);
         const auto index = (size_t) parameter->getParameterIndex();
-        if (same (settled, value) && (index >= notifiedValues.size() || same (notifiedValues[index]->load(), value)))
+        if (same (settled, value) && same (notifiedValues[index]->load(), value))
             continue;
 
         if (withGestures)
@@ -283,7 +283,7 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (auto* p : parameters)
     {
         const auto index = (size_t) p->getParameterIndex();
-        valuesBefore[index] = index < notifiedValues.size() ? notifiedValues[index]->load() : p->getValue();
+        valuesBefore[index] = notifiedValues[index]->load();
     }
 
     std::vector<juce::var> storedValues ((size_t) parameters.size());

@@ -232,9 +232,7 @@ void HalvaneEditor::setPhases (bool spread)
                     continue;
 
                 const float degrees = spread ? (float) b * 120.0f : 0.0f;
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (degrees)));
-                parameter->endChangeGesture();
+                tessary::setWithGesture (*parameter, parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (degrees)));
             }
         }
     });
