@@ -8,13 +8,12 @@
 #include "product/editor/CrossoverSpectrum.h"
 #include "product/editor/EditorLayout.h"
 #include "product/editor/ModKnob.h"
-#include "product/editor/ModPreview.h"
 #include "product/editor/OrbitStage.h"
-#include "product/editor/OutputMeter.h"
 #include "product/editor/StereoTools.h"
 #include "product/processor/ParameterLayout.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace halvane
 {
@@ -33,6 +32,10 @@ namespace
         { "Rate", "m_rate" }, { "Depth", "m_depth" }, { "Phase", "m_phase" }, { "Att", "m_att" },
         { "Rel", "m_rel" },   { "Sync", "m_sync" },   { "Shape", "m_shape" }, { "Div", "m_div" },
     };
+
+    // The cells that the shape and the sync switch show or hide, in the order of
+    // HalvaneEditor::toggledControls.
+    constexpr const char* toggledCells[] = { "m_rate", "m_div", "m_phase", "m_sync", "m_att", "m_rel" };
 
     juce::String firstLetter (const char* name)
     {
@@ -130,11 +133,12 @@ void HalvaneEditor::createBand (int band)
         {
             row->bindToggle (k, *parameter);
             ids.add (id);
-            vx::layout::bindParameters (*row, ids, key + "-state");
             if (auto* button = row->getButton (k))
                 button->setTooltip (parameter->getName (64));
         }
     }
+    if (! ids.isEmpty())
+        vx::layout::bindParameters (*row, ids, key + "-state");
     addView (key + "-state", std::move (row));
 
     auto dice = std::make_unique<vx::IconButton> ("Randomize band", vx::IconButton::dice);
@@ -203,6 +207,9 @@ void HalvaneEditor::selectModulator (int j)
     const auto baseId = targetParameterId (j / 3, j % 3);
     for (const auto& entry : modulatorCellTable)
         createModulatorControl (baseId + entry.suffix, entry.suffix, entry.cell);
+    for (size_t i = 0; i < toggledControls.size(); ++i)
+        toggledControls[i] = getModulatorControl (toggledCells[i]);
+    shownControls = -1;
 
     shapeValue = processor.getValuePointer ((baseId + "Shape").toRawUTF8());
     syncValue = processor.getValuePointer ((baseId + "Sync").toRawUTF8());
@@ -272,20 +279,17 @@ void HalvaneEditor::refresh()
 
     const bool envelope = shapeValue != nullptr && (int) shapeValue->load (std::memory_order_relaxed) == envelopeShape;
     const bool synced = syncValue != nullptr && syncValue->load (std::memory_order_relaxed) > 0.5f;
+    const int shown = (envelope ? 2 : 0) + (synced ? 1 : 0);
+    if (shown == shownControls)
+        return;
+    shownControls = shown;
 
-    auto show = [this] (const char* cell, bool visible)
-    {
-        const auto it = modulatorCells.find (cell);
-        if (it != modulatorCells.end() && it->second->isVisible() != visible)
-            it->second->setVisible (visible);
-    };
-
-    show ("m_rate", ! envelope && ! synced);
-    show ("m_div", ! envelope && synced);
-    show ("m_phase", ! envelope);
-    show ("m_sync", ! envelope);
-    show ("m_att", envelope);
-    show ("m_rel", envelope);
+    // In the order of toggledCells.
+    const bool visible[] = { ! envelope && ! synced, ! envelope && synced, ! envelope, ! envelope, envelope, envelope };
+    static_assert (std::size (visible) == std::tuple_size_v<decltype (toggledControls)>);
+    for (size_t i = 0; i < toggledControls.size(); ++i)
+        if (auto* control = toggledControls[i]; control != nullptr && control->isVisible() != visible[i])
+            control->setVisible (visible[i]);
 }
 
 //==============================================================================

@@ -94,6 +94,11 @@ private:
     std::array<juce::TextButton*, numModulators> selectButtons {};
     juce::OwnedArray<juce::Component> modulatorControls;
     std::map<juce::String, juce::Component*> modulatorCells;
+    // The section's controls that the shape and the sync switch show or hide (null for a missing
+    // cell), resolved at each selection, and which of the four (envelope, synced) cases they
+    // show: 2 x envelope + synced, -1 before the first refresh after a selection.
+    std::array<juce::Component*, 6> toggledControls {};
+    int shownControls = -1;
 
     // Owned views (the base's component list is private to it); destroyed after the map above.
     std::vector<std::unique_ptr<juce::Component>> ownedViews;
