@@ -257,9 +257,15 @@ void EditorBase::initialiseLayout (const vx::layout::Result& result)
     designHeight = result.height;
 
     const int W = designWidth, H = designHeight;
+    setResizableAtDesignAspect (juce::roundToInt (0.6 * W), juce::roundToInt (0.6 * H),
+                                juce::roundToInt (2.5 * W), juce::roundToInt (2.5 * H));
+}
+
+void EditorBase::setResizableAtDesignAspect (int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
+    const int W = designWidth, H = designHeight;
     setResizable (true, true);
-    setResizeLimits (juce::roundToInt (0.6 * W), juce::roundToInt (0.6 * H),
-                     juce::roundToInt (2.5 * W), juce::roundToInt (2.5 * H));
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio (H > 0 ? juce::jmax (0.0, (double) W / (double) H) : 0.0);
     setSize (W, H);

@@ -90,6 +90,10 @@ protected:
         designHeight = height;
     }
 
+    // Makes the window resizable by the host within the limits, at the design size's aspect ratio
+    // (none for a design height of 0), and sizes it to the design size.
+    void setResizableAtDesignAspect (int minWidth, int minHeight, int maxWidth, int maxHeight);
+
 private:
     juce::File firstDroppableFile (const juce::StringArray& files) const;
     void paintBackground (juce::Graphics& g);
