@@ -66,6 +66,30 @@ void EditorBase::paintContent (juce::Graphics&, juce::Rectangle<int>) {}
 
 void EditorBase::paint (juce::Graphics& g)
 {
+    const float pixelScale = vx::physicalScale (g);
+    const int w = juce::roundToInt ((float) getWidth() * pixelScale);
+    const int h = juce::roundToInt ((float) getHeight() * pixelScale);
+    if (w <= 0 || h <= 0)
+        return;
+
+    if (! backgroundValid || backgroundScale != pixelScale || background.getWidth() != w || background.getHeight() != h)
+    {
+        if (background.getWidth() != w || background.getHeight() != h)
+            background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+        paintBackground (bg);
+        backgroundScale = pixelScale;
+        backgroundValid = true;
+    }
+
+    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) w,
+                                                                      (float) getHeight() / (float) h));
+}
+
+void EditorBase::paintBackground (juce::Graphics& g)
+{
     const float s = getScale();
     const float width = (float) getWidth();
     const float height = (float) getHeight();
@@ -74,7 +98,7 @@ void EditorBase::paint (juce::Graphics& g)
 
     g.fillAll (bg);
 
-    const float m = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const float m = vx::physicalScale (g);
     const auto& backdrop = vx::backdropImage (juce::roundToInt (width * m), juce::roundToInt (height * m));
     if (backdrop.isValid())
     {
@@ -158,6 +182,7 @@ void EditorBase::paintOverChildren (juce::Graphics& g)
 
 void EditorBase::resized()
 {
+    backgroundValid = false;
     const float s = getScale();
     const int w = getWidth();
     const int h = getHeight();
@@ -232,9 +257,15 @@ void EditorBase::initialiseLayout (const vx::layout::Result& result)
     designHeight = result.height;
 
     const int W = designWidth, H = designHeight;
+    setResizableAtDesignAspect (juce::roundToInt (0.6 * W), juce::roundToInt (0.6 * H),
+                                juce::roundToInt (2.5 * W), juce::roundToInt (2.5 * H));
+}
+
+void EditorBase::setResizableAtDesignAspect (int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
+    const int W = designWidth, H = designHeight;
     setResizable (true, true);
-    setResizeLimits (juce::roundToInt (0.6 * W), juce::roundToInt (0.6 * H),
-                     juce::roundToInt (2.5 * W), juce::roundToInt (2.5 * H));
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio (H > 0 ? juce::jmax (0.0, (double) W / (double) H) : 0.0);
     setSize (W, H);

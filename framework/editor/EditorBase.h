@@ -64,9 +64,12 @@ public:
 
     // The subclass places its components inside the content rectangle.
     virtual void layoutContent (juce::Rectangle<int> content) = 0;
-    // The subclass paints behind its components; nothing by default.
+    // The subclass paints behind its components; nothing by default. Painted into the background
+    // picture (see paint), so only when that is rebuilt.
     virtual void paintContent (juce::Graphics& g, juce::Rectangle<int> content);
 
+    // The background, header and paintContent come from a picture kept per size and pixel scale,
+    // so that a child's repaint redraws only that picture's pixels behind it.
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
@@ -77,14 +80,23 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 protected:
+    // Rebuilds the background picture at the next paint: for subclasses whose paintContent shows
+    // something other than the size (a resize invalidates it by itself).
+    void invalidateBackground() noexcept { backgroundValid = false; }
+
     void setDesignSize (int width, int height) noexcept
     {
         designWidth = width;
         designHeight = height;
     }
 
+    // Makes the window resizable by the host within the limits, at the design size's aspect ratio
+    // (none for a design height of 0), and sizes it to the design size.
+    void setResizableAtDesignAspect (int minWidth, int minHeight, int maxWidth, int maxHeight);
+
 private:
     juce::File firstDroppableFile (const juce::StringArray& files) const;
+    void paintBackground (juce::Graphics& g);
 
     BaseProcessor& processor;
     tessary::LookAndFeel lookAndFeel;
@@ -95,6 +107,9 @@ private:
     bool layoutMode = false;
     juce::Rectangle<int> dropHighlight;
     vx::SectionDice sectionDice;
+    juce::Image background;
+    float backgroundScale = 0.0f;
+    bool backgroundValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorBase)
 };

@@ -52,12 +52,7 @@ GenericEditor::GenericEditor (BaseProcessor& p) : EditorBase (p)
     const auto design = designSizeFor (n);
     const int W = design.x, H = design.y;
     setDesignSize (W, H);
-
-    setResizable (true, true);
-    setResizeLimits ((int) (0.6 * W), (int) (0.6 * H), (int) (2.5 * W), (int) (2.5 * H));
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) W / (double) H);
-    setSize (W, H);
+    setResizableAtDesignAspect ((int) (0.6 * W), (int) (0.6 * H), (int) (2.5 * W), (int) (2.5 * H));
 }
 
 GenericEditor::~GenericEditor()

@@ -1,6 +1,5 @@
 #include "framework/editor/HelpTexts.h"
 
-#include <cstring>
 #include <map>
 
 namespace tessary
@@ -8,17 +7,9 @@ namespace tessary
 
 namespace
 {
-// Keys compare by their UTF-8 bytes, which is code-point order.
-struct ByteOrder
-{
-    bool operator() (const juce::String& a, const juce::String& b) const noexcept
-    {
-        return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
-    }
-};
-
-using Rows = std::map<juce::String, juce::String, ByteOrder>;
-using Table = std::map<juce::String, Rows, ByteOrder>;
+// juce::String's ordering compares code points, which is the byte order of the UTF-8 keys.
+using Rows = std::map<juce::String, juce::String>;
+using Table = std::map<juce::String, Rows>;
 
 struct Row
 {

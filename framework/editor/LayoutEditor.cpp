@@ -4,7 +4,6 @@
 #include "framework/editor/ParameterControls.h"
 #include "kit/ChoiceButtons.h"
 #include "kit/HelpBar.h"
-#include "kit/KnobPainter.h"
 
 namespace effect_layout
 {
@@ -19,8 +18,6 @@ Editor::Editor (tessary::BaseProcessor& p, vx::layout::Spec spec, const std::map
 Editor::~Editor()
 {
     stopTimer();
-    // Attachments go before the boxes they observe.
-    comboAttachments.clear();
     cellComponents.clear();
     components.clear();
 }
@@ -38,57 +35,61 @@ void Editor::createControls (const std::map<juce::String, juce::String>& labels)
 
         const auto labelIt = labels.find (id);
         const auto label = labelIt != labels.end() ? labelIt->second : parameter->getName (32);
+        const int role = cell.rowKind == vx::layout::rowKinds::large ? 0
+                       : cell.rowKind == vx::layout::rowKinds::small ? 2 : 1;
 
-        juce::Component* control = nullptr;
-        bool isVaryKnob = false;
-
-        if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
-        {
-            control = components.add (std::make_unique<tessary::ParamButton> (processor, id, label));
-        }
-        else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-        {
-            if (choice->choices.size() > 5 || cell.role == vx::layout::roles::boxed)
-            {
-                auto box = std::make_unique<juce::ComboBox> (juce::String());
-                for (int i = 0; i < choice->choices.size(); ++i)
-                    box->addItem (choice->choices[i], i + 1);
-                box->getProperties().set (vx::props::boxed, true);
-                box->setJustificationType (juce::Justification::centred);
-                comboAttachments.add (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-                    processor.valueTreeState, id, *box));
-                control = components.add (std::move (box));
-            }
-            else
-            {
-                auto row = std::make_unique<vx::ChoiceButtons> (choice->choices, false);
-                vx::layout::bindParameter (*row, id, id);
-                row->attach (*choice, id);
-                control = components.add (std::move (row));
-            }
-        }
-        else
-        {
-            auto knob = std::make_unique<tessary::Knob> (processor, id, label);
-            const int role = cell.rowKind == vx::layout::rowKinds::large ? 0
-                           : cell.rowKind == vx::layout::rowKinds::small ? 2 : 1;
-            knob->setRole (role);
-            knob->geometry = vx::knobGeometry (role);
-            knob->geometry.cellWidth = cell.width;
-            knob->resized();
-            knob->repaint();
-            isVaryKnob = knob->getVaryIndex() >= 0;
-            control = components.add (std::move (knob));
-        }
-
-        vx::layout::bindParameter (*control, id, {});
-        vx::setHelp (*control, parameter->getName (64),
-                     tessary::getHelpText (tessary::helpProductKey, id)
-                         + (isVaryKnob ? juce::String (tessary::varyHelpSuffix) : juce::String()));
-
+        auto* control = components.add (makeParameterControl (id, label, id, cell.role == vx::layout::roles::boxed,
+                                                              role, cell.width));
         cellComponents[id] = control;
         addAndMakeVisible (control);
     }
+}
+
+std::unique_ptr<juce::Component> Editor::makeParameterControl (const juce::String& id, const juce::String& label,
+                                                               const juce::String& cellName, bool boxed,
+                                                               int knobRole, float cellWidth)
+{
+    auto& processor = getProcessor();
+    auto* parameter = processor.valueTreeState.getParameter (id);
+    if (parameter == nullptr)
+        return nullptr;
+
+    std::unique_ptr<juce::Component> control;
+    bool isVaryKnob = false;
+
+    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+    {
+        control = std::make_unique<tessary::ParamButton> (processor, id, label);
+    }
+    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    {
+        if (choice->choices.size() > 5 || boxed)
+        {
+            control = std::make_unique<tessary::ParamBox> (processor, id, label);
+        }
+        else
+        {
+            auto row = std::make_unique<vx::ChoiceButtons> (choice->choices, false);
+            row->attach (*choice, cellName);
+            control = std::move (row);
+        }
+    }
+    else
+    {
+        auto knob = std::make_unique<tessary::Knob> (processor, id, label);
+        knob->setRole (knobRole);
+        knob->geometry.cellWidth = cellWidth;
+        knob->resized();
+        knob->repaint();
+        isVaryKnob = knob->getVaryIndex() >= 0;
+        control = std::move (knob);
+    }
+
+    vx::layout::bindParameter (*control, id, cellName);
+    vx::setHelp (*control, parameter->getName (64),
+                 tessary::getHelpText (tessary::helpProductKey, id)
+                     + (isVaryKnob ? juce::String (tessary::varyHelpSuffix) : juce::String()));
+    return control;
 }
 
 bool Editor::registerCellComponent (const juce::String& cellName, juce::Component& component)
@@ -111,15 +112,12 @@ void Editor::layoutContent (juce::Rectangle<int>)
 
 void Editor::paintContent (juce::Graphics& g, juce::Rectangle<int>)
 {
-    result.paint (g, getScale(), laneActive);
+    result.paint (g, getScale());
 }
 
 void Editor::timerCallback()
 {
     refresh();
-    repaint();
-    for (const auto& [cell, component] : cellComponents)
-        component->repaint();
 }
 
 } // namespace effect_layout

@@ -5,7 +5,7 @@
 // or knob), tags and registers each under its cell name, places every registered component on
 // its cell at the editor's scale and paints the layout's panels behind them. Subclasses add their
 // own components to the registry, switch the base to layout mode and start the timer, which runs
-// refresh() and repaints. Message thread only.
+// refresh(); what a refresh finds changed is repainted by the subclass. Message thread only.
 
 #include "framework/editor/EditorBase.h"
 #include "kit/layout/Layout.h"
@@ -35,7 +35,7 @@ public:
 
     void timerCallback() override;
 
-    // Called at every timer tick before the repaints; nothing here.
+    // Called at every timer tick; nothing here. Repaints what it finds changed.
     virtual void refresh() {}
 
     // The registered component of a cell, or null.
@@ -47,14 +47,23 @@ protected:
     // wins); the caller keeps ownership and adds it as a child.
     bool registerCellComponent (const juce::String& cellName, juce::Component& component);
 
+    // The control for a parameter, tagged with the parameter and the cell and given the
+    // parameter's help (a knob that can carry a Vary range adds the Vary ending): a toggle button
+    // for a switch; for a choice a combo box when boxed or with more than five choices, else a row
+    // of choice buttons; for anything else a knob of the size class knobRole (see
+    // tessary::Knob::setRole) laid out for a cell cellWidth design units wide. label replaces the
+    // parameter's name on a button or knob (empty: the name). Null for an unknown ID. The caller
+    // owns it and adds it as a child.
+    std::unique_ptr<juce::Component> makeParameterControl (const juce::String& parameterId, const juce::String& label,
+                                                           const juce::String& cellName, bool boxed, int knobRole,
+                                                           float cellWidth);
+
     vx::layout::Result result;
-    std::function<bool (const vx::layout::LaneHeader&)> laneActive;
 
 private:
     void createControls (const std::map<juce::String, juce::String>& labels);
 
     juce::OwnedArray<juce::Component> components;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboAttachments;
     // juce::String's ordering compares code points, which is the byte order of the UTF-8 names.
     std::map<juce::String, juce::Component*> cellComponents;
 

@@ -5,19 +5,8 @@
 namespace tessary
 {
 
-namespace
-{
-    juce::Font archivo (float height) { return vx::fontFromTypeface (vx::archivoRegularTypeface(), height); }
-
-    bool isRotary (juce::Slider::SliderStyle style)
-    {
-        return style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
-            || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
-    }
-} // namespace
-
 LookAndFeel::LookAndFeel (juce::Colour accentColour)
-    : vx::LookAndFeel (accentColour), frameworkAccent (accentColour)
+    : vx::LookAndFeel (accentColour)
 {
     setColour (juce::Label::textColourId, vx::colours::text.withAlpha ((juce::uint8) 0xd9));
     setColour (juce::ToggleButton::textColourId, vx::colours::text.withAlpha ((juce::uint8) 0xd9));
@@ -28,10 +17,10 @@ LookAndFeel::~LookAndFeel() = default;
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
     if (fixedSize)
-        return archivo (11.5f * scale);
+        return vx::archivoFont (11.5f * scale);
 
     const float size = juce::jlimit (9.0f, 36.0f, (float) buttonHeight * 0.46f);
-    auto font = archivo (size);
+    auto font = vx::archivoFont (size);
     const float avail = (float) button.getWidth() * 0.86f;
     const auto text = button.getButtonText();
 
@@ -39,7 +28,7 @@ juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonH
     {
         const float width = font.getStringWidthFloat (text);
         if (width > avail)
-            font = archivo (juce::jmax (avail * size / width, 9.0f));
+            font = vx::archivoFont (juce::jmax (avail * size / width, 9.0f));
     }
 
     return font;
@@ -47,23 +36,23 @@ juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonH
 
 juce::Font LookAndFeel::getPopupMenuFont()
 {
-    return archivo (15.0f);
+    return vx::archivoFont (15.0f);
 }
 
 juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     if (fixedSize)
-        return archivo (12.0f * scale);
+        return vx::archivoFont (12.0f * scale);
 
-    return archivo (juce::jlimit (9.0f, 36.0f, (float) box.getHeight() * 0.46f));
+    return vx::archivoFont (juce::jlimit (9.0f, 36.0f, (float) box.getHeight() * 0.46f));
 }
 
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {
     if (auto* slider = dynamic_cast<juce::Slider*> (label.getParentComponent()); slider != nullptr && label.getHeight() > 0)
     {
-        const float k = isRotary (slider->getSliderStyle()) ? 0.78f : 0.5f;
-        return archivo (juce::jlimit (9.0f, 40.0f, (float) label.getHeight() * k));
+        const float k = slider->isRotary() ? 0.78f : 0.5f;
+        return vx::archivoFont (juce::jlimit (9.0f, 40.0f, (float) label.getHeight() * k));
     }
 
     return label.getFont();

@@ -45,8 +45,6 @@ public:
     bool fixedSize = false;
 
 private:
-    juce::Colour frameworkAccent;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };
 

@@ -21,11 +21,6 @@ juce::String nameFor (juce::RangedAudioParameter& parameter, const juce::String&
 {
     return label.isNotEmpty() ? label : parameter.getName (32);
 }
-
-juce::Font archivoRegular (float height)
-{
-    return vx::fontFromTypeface (vx::archivoRegularTypeface(), height);
-}
 } // namespace
 
 //==============================================================================
@@ -174,7 +169,7 @@ void Knob::paint (juce::Graphics& g)
     const float fontHeight = juce::jmax (12.0f * s, 10.3f);
     if (fontHeight != nameFontHeight)
     {
-        nameFont = archivoRegular (fontHeight);
+        nameFont = vx::archivoFont (fontHeight);
         nameFontHeight = fontHeight;
     }
     const float k = juce::jmax (1.2f * nameFont.getHeight(), s * geometry.labelHeight);
@@ -206,7 +201,7 @@ void Knob::resized()
     // The text follows the knob's size below the 12-px line (at small scales a 12-px line's text
     // breaks long words apart).
     const int l = juce::jmax (12, h / 7);
-    label.setFont (archivoRegular (0.86f * (float) juce::jmax (10, h / 7)));
+    label.setFont (vx::archivoFont (0.86f * (float) juce::jmax (10, h / 7)));
     label.setJustificationType (juce::Justification::centredTop);
     label.setMinimumHorizontalScale (0.8f);
     const int m = juce::jmin (h, 2 * l);
@@ -230,6 +225,30 @@ ParamButton::ParamButton (BaseProcessor& processor, const juce::String& paramete
 }
 
 ParamButton::~ParamButton()
+{
+    attachment.reset();
+}
+
+//==============================================================================
+ParamBox::ParamBox (BaseProcessor& processor, const juce::String& parameterId, const juce::String& labelText)
+    : juce::ComboBox (juce::String())
+{
+    auto& parameter = parameterFor (processor, parameterId);
+
+    // A choice's own names; the value texts of any other parameter.
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter);
+    const auto choices = choice != nullptr ? choice->choices : parameter.getAllValueStrings();
+    for (int i = 0; i < choices.size(); ++i)
+        addItem (choices[i], i + 1);
+    getProperties().set (vx::props::boxed, true);
+    setJustificationType (juce::Justification::centred);
+    vx::setHelp (*this, nameFor (parameter, labelText), tessary::getHelpText (helpProductKey, parameterId));
+
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        processor.valueTreeState, parameterId, *this);
+}
+
+ParamBox::~ParamBox()
 {
     attachment.reset();
 }
@@ -268,7 +287,7 @@ void ParamChoice::resized()
     const int w = getWidth();
     const int h = getHeight();
     const int l = juce::jmax (12, 2 * h / 9); // 16 at a height of 74, growing with the control
-    label.setFont (archivoRegular (0.85f * (float) l));
+    label.setFont (vx::archivoFont (0.85f * (float) l));
     label.setJustificationType (juce::Justification::centredBottom);
     label.setMinimumHorizontalScale (0.8f);
     const int m = juce::jmin (h, 2 * l);

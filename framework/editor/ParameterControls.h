@@ -2,8 +2,8 @@
 
 // The framework's ready-made controls, each bound to one parameter of the processor's tree:
 // Knob (float parameters, with Alt-drag Vary editing where the parameter has a Vary slot),
-// ParamButton (bool parameters, a toggle button) and ParamChoice (choice parameters, a name line
-// over a drop-down box). Each names itself after its caller's label or the parameter and puts its
+// ParamButton (bool parameters, a toggle button), ParamBox (choice parameters, a boxed drop-down
+// box with centred text) and ParamChoice (choice parameters, a name line over a drop-down box). Each names itself after its caller's label or the parameter and puts its
 // help into the component properties the help bar reads. Message thread only.
 
 #include "framework/processor/BaseProcessor.h"
@@ -90,6 +90,19 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamButton)
+};
+
+//==============================================================================
+class ParamBox : public juce::ComboBox
+{
+public:
+    ParamBox (BaseProcessor& processor, const juce::String& parameterId, const juce::String& label);
+    ~ParamBox() override;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamBox)
 };
 
 //==============================================================================

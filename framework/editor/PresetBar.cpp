@@ -11,12 +11,9 @@ namespace tessary
 
 namespace
 {
-juce::Font nameFont (float height)
-{
-    return vx::fontFromTypeface (vx::archivoMediumTypeface(), height, juce::Font::bold);
-}
-
-// Code-point order, case-sensitive: capitals sort before small letters.
+// Byte order, case-sensitive: capitals sort before small letters. For UTF-8 names this is
+// juce::String's code-point order; a folder name need not be UTF-8, and such bytes juce::String
+// decodes into code points that do not keep their byte order.
 struct ByteOrder
 {
     bool operator() (const juce::String& a, const juce::String& b) const noexcept
@@ -51,8 +48,14 @@ void PresetBar::NameButton::paintButton (juce::Graphics& g, bool highlighted, bo
 {
     const float h = (float) getHeight();
     g.setColour (highlighted ? vx::colours::white : vx::colours::textStrong);
-    g.setFont (nameFont (layoutLook ? h * 12.5f / 22.0f
-                                    : juce::jmin (0.56f * h, 13.5f) * juce::jmax (h / 26.0f, 1.0f)));
+    const float fontHeight = layoutLook ? h * 12.5f / 22.0f
+                                        : juce::jmin (0.56f * h, 13.5f) * juce::jmax (h / 26.0f, 1.0f);
+    if (fontHeight != nameFontHeight)
+    {
+        nameFont = vx::archivoFont (fontHeight, true);
+        nameFontHeight = fontHeight;
+    }
+    g.setFont (nameFont);
     g.drawFittedText (getButtonText(), getLocalBounds(), juce::Justification::centred, 1, 0.8f);
 }
 
@@ -110,7 +113,7 @@ std::vector<PresetBar::PresetEntry> PresetBar::collectPresets() const
     for (int i = 0; i < numPrograms; ++i)
         list.push_back ({ processor.getProgramName (i), i, {} });
     for (const auto& user : processor.getUserPresets())
-        list.push_back ({ user.name, -1, user.file });
+        list.push_back ({ user.name, -1, user.file, user.category });
     return list;
 }
 
@@ -151,10 +154,9 @@ juce::PopupMenu PresetBar::makeMenu (const std::vector<PresetEntry>& list) const
             factory.addItem ((int) i + 1, list[i].name, true, list[i].name == current);
 
     std::map<juce::String, juce::PopupMenu, ByteOrder> categories;
-    for (const auto& user : processor.getUserPresets())
-        for (size_t j = 0; j < list.size(); ++j)
-            if (list[j].index < 0 && list[j].file == user.file)
-                categories[user.category].addItem ((int) j + 1, user.name, true, user.name == current);
+    for (size_t j = 0; j < list.size(); ++j)
+        if (list[j].index < 0)
+            categories[list[j].category].addItem ((int) j + 1, list[j].name, true, list[j].name == current);
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("Factory");
@@ -357,7 +359,7 @@ void PresetBar::resized()
     }
 
     const float u = (float) h / 22.0f;
-    const float t = nameFont (12.5f * u).getStringWidthFloat (nameButton.getButtonText());
+    const float t = vx::archivoFont (12.5f * u, true).getStringWidthFloat (nameButton.getButtonText());
     const int n = juce::roundToInt (t + 16.0f * u);
 
     const int total = juce::jmin (h + n + h + h / 4 + h, w);

@@ -31,15 +31,20 @@ public:
         void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
         bool layoutLook = false;
+
+    private:
+        juce::Font nameFont;           // the name's font, kept for its height
+        float nameFontHeight = -1.0f;
     };
 
     // One entry of the preset list: a factory program (index >= 0) or a user preset file
-    // (index -1).
+    // (index -1) and its category (empty for a program).
     struct PresetEntry
     {
         juce::String name;
         int index = -1;
         juce::File file;
+        juce::String category;
     };
 
     static constexpr int saveAsItem = 10000;

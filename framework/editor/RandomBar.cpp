@@ -131,7 +131,7 @@ void RandomBar::resized()
     redoButton.setBounds (row.removeFromLeft (h));
 
     amountLabel.setBounds (row.removeFromRight (juce::roundToInt (36.0f * u)));
-    amountLabel.setFont (vx::fontFromTypeface (vx::archivoRegularTypeface(), 12.0f * u));
+    amountLabel.setFont (vx::archivoFont (12.0f * u));
 
     randomButton.setBounds (row.reduced (juce::roundToInt (3.0f * u), 0));
 }

@@ -34,6 +34,9 @@ struct UserPreset
     juce::File file;
 };
 
+// Sets a parameter to settledValue (parameter, normalised) as one gesture, telling the host.
+void setWithGesture (juce::RangedAudioParameter& parameter, float normalised);
+
 // The Randomise law for one parameter.
 void randomizeParameter (juce::RangedAudioParameter& parameter, float amount, juce::Random& generator);
 
@@ -125,6 +128,8 @@ public:
 
     // Snapshots, undo and Randomise (message thread unless stated).
     juce::ValueTree captureState(); // any thread
+    // Sets every parameter from a snapshot (those it does not name to their defaults), then the
+    // extra and Vary state. Values left between steps are the caller's to settle, once per batch.
     void applyState (const juce::ValueTree& tree);
     void pushUndoSnapshot();
     static bool statesEqual (const juce::ValueTree& a, const juce::ValueTree& b);
@@ -186,7 +191,6 @@ private:
     static uint32_t makeVarySeed() noexcept;
     // Writes the settled value of every parameter whose normalised value lies between steps.
     void settleParameterValues (bool withGestures);
-    void loadProgram (int index);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)

@@ -97,13 +97,6 @@ juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Str
     return {};
 }
 
-void setWithGesture (juce::RangedAudioParameter& parameter, float normalised)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (settledValue (parameter, normalised));
-    parameter.endChangeGesture();
-}
-
 std::atomic<MessageThreadRunner> messageThreadRunner { nullptr };
 std::atomic<HostEditAnnouncer> hostEditAnnouncer { nullptr };
 
@@ -133,6 +126,13 @@ float settledValue (const juce::RangedAudioParameter& parameter, float normalise
         value = next;
     }
     return value;
+}
+
+void setWithGesture (juce::RangedAudioParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (settledValue (parameter, normalised));
+    parameter.endChangeGesture();
 }
 
 void setMessageThreadRunner (MessageThreadRunner runner) noexcept
@@ -167,7 +167,7 @@ void BaseProcessor::settleParameterValues (bool withGestures)
         const float value = parameter->getValue();
         const float settled = settledValue (*parameter, value);
         const auto index = (size_t) parameter->getParameterIndex();
-        if (same (settled, value) && (index >= notifiedValues.size() || same (notifiedValues[index]->load(), value)))
+        if (same (settled, value) && same (notifiedValues[index]->load(), value))
             continue;
 
         if (withGestures)
@@ -202,20 +202,12 @@ void BaseProcessor::setCurrentProgram (int index)
 
     // A host changes programs through the wrapper's program parameter, often from its own UI
     // thread while JUCE's message thread is another one. Such a change runs as the message
-    // thread, so that every value reaches the host at once. The host asked for the program and
-    // has heard every value: the wrapper's restart request that telling it of a program change
-    // brings would only reach it later from another thread and make it read the values again
-    // (after edits it made in between), and a host may hold a lock of its own around the change
-    // that its restart handler takes too.
+    // thread (performWithUndo does), so that every value reaches the host at once. The host asked
+    // for the program and has heard every value: the wrapper's restart request that telling it of
+    // a program change brings would only reach it later from another thread and make it read the
+    // values again (after edits it made in between), and a host may hold a lock of its own around
+    // the change that its restart handler takes too.
     const bool fromHostThread = ! juce::MessageManager::existsAndIsCurrentThread();
-    runAsMessageThread ([this, index] { loadProgram (index); });
-
-    if (! fromHostThread)
-        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
-}
-
-void BaseProcessor::loadProgram (int index)
-{
     performWithUndo ([this, index]
     {
         const auto& program = programs[(size_t) index];
@@ -240,6 +232,9 @@ void BaseProcessor::loadProgram (int index)
         programLoaded (index);
         vary.readState ({});
     });
+
+    if (! fromHostThread)
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 //==============================================================================
@@ -288,7 +283,7 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (auto* p : parameters)
     {
         const auto index = (size_t) p->getParameterIndex();
-        valuesBefore[index] = index < notifiedValues.size() ? notifiedValues[index]->load() : p->getValue();
+        valuesBefore[index] = notifiedValues[index]->load();
     }
 
     std::vector<juce::var> storedValues ((size_t) parameters.size());
@@ -510,7 +505,6 @@ void BaseProcessor::applyState (const juce::ValueTree& tree)
             setWithGesture (*parameter, parameter->getDefaultValue());
     }
 
-    settleParameterValues (true);
     readExtraState (tree.getChildWithName (extraType));
     vary.readState (tree.getChildWithName (varyType));
 }
@@ -599,6 +593,7 @@ void BaseProcessor::undo()
         {
             --undoIndex;
             applyState (undoHistory[(size_t) undoIndex]);
+            settleParameterValues (true);
         }
         sendChangeMessage();
     });
@@ -612,6 +607,7 @@ void BaseProcessor::redo()
         {
             ++undoIndex;
             applyState (undoHistory[(size_t) undoIndex]);
+            settleParameterValues (true);
         }
         sendChangeMessage();
     });

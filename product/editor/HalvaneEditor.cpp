@@ -1,7 +1,6 @@
 #include "product/editor/HalvaneEditor.h"
 
 #include "framework/editor/HelpTexts.h"
-#include "framework/editor/ParameterControls.h"
 #include "kit/ChoiceButtons.h"
 #include "kit/HelpBar.h"
 #include "kit/IconButton.h"
@@ -9,13 +8,12 @@
 #include "product/editor/CrossoverSpectrum.h"
 #include "product/editor/EditorLayout.h"
 #include "product/editor/ModKnob.h"
-#include "product/editor/ModPreview.h"
 #include "product/editor/OrbitStage.h"
-#include "product/editor/OutputMeter.h"
 #include "product/editor/StereoTools.h"
 #include "product/processor/ParameterLayout.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace halvane
 {
@@ -34,6 +32,10 @@ namespace
         { "Rate", "m_rate" }, { "Depth", "m_depth" }, { "Phase", "m_phase" }, { "Att", "m_att" },
         { "Rel", "m_rel" },   { "Sync", "m_sync" },   { "Shape", "m_shape" }, { "Div", "m_div" },
     };
+
+    // The cells that the shape and the sync switch show or hide, in the order of
+    // HalvaneEditor::toggledControls.
+    constexpr const char* toggledCells[] = { "m_rate", "m_div", "m_phase", "m_sync", "m_att", "m_rel" };
 
     juce::String firstLetter (const char* name)
     {
@@ -91,7 +93,6 @@ HalvaneEditor::~HalvaneEditor()
 {
     stopTimer();
     modulatorCells.clear();
-    modulatorAttachments.clear();
     modulatorControls.clear();
     // The views go before the tap that the spectrum and the meter read.
     ownedViews.clear();
@@ -132,11 +133,12 @@ void HalvaneEditor::createBand (int band)
         {
             row->bindToggle (k, *parameter);
             ids.add (id);
-            vx::layout::bindParameters (*row, ids, key + "-state");
             if (auto* button = row->getButton (k))
                 button->setTooltip (parameter->getName (64));
         }
     }
+    if (! ids.isEmpty())
+        vx::layout::bindParameters (*row, ids, key + "-state");
     addView (key + "-state", std::move (row));
 
     auto dice = std::make_unique<vx::IconButton> ("Randomize band", vx::IconButton::dice);
@@ -169,41 +171,16 @@ void HalvaneEditor::createModulatorControl (const juce::String& id, const juce::
     if (parameter == nullptr)
         return;
 
-    std::unique_ptr<juce::Component> control;
+    // The panel's title names the modulator, so the knobs show the short names ("Rate",
+    // "Depth", "Phase", "Attack", "Release"); the full names do not fit their cells.
+    const juce::String label = suffix == "Att" ? "Attack" : suffix == "Rel" ? "Release" : suffix;
+    const int role = (cell == "m_att" || cell == "m_rel") ? 2 : 1;
+    int cellWidth = 0;
+    if (const auto* layoutCell = result.findCell (cell))
+        cellWidth = juce::roundToInt (layoutCell->x + layoutCell->width) - juce::roundToInt (layoutCell->x);
 
-    if (suffix == "Sync")
-    {
-        control = std::make_unique<tessary::ParamButton> (processor, id, "Sync");
-    }
-    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-    {
-        auto box = std::make_unique<juce::ComboBox> (juce::String());
-        for (int i = 0; i < choice->choices.size(); ++i)
-            box->addItem (choice->choices[i], i + 1);
-        box->setJustificationType (juce::Justification::centred);
-        box->getProperties().set (vx::props::boxed, true);
-        modulatorAttachments.add (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-            processor.valueTreeState, id, *box));
-        control = std::move (box);
-    }
-    else
-    {
-        // The panel's title names the modulator, so the knobs show the short names ("Rate",
-        // "Depth", "Phase", "Attack", "Release"); the full names do not fit their cells.
-        const juce::String label = suffix == "Att" ? "Attack" : suffix == "Rel" ? "Release" : suffix;
-        auto knob = std::make_unique<tessary::Knob> (processor, id, label);
-        const int role = (cell == "m_att" || cell == "m_rel") ? 2 : 1;
-        knob->setRole (role);
-        int cellWidth = 0;
-        if (const auto* layoutCell = result.findCell (cell))
-            cellWidth = juce::roundToInt (layoutCell->x + layoutCell->width) - juce::roundToInt (layoutCell->x);
-        knob->geometry.cellWidth = (float) cellWidth;
-        knob->resized();
-        knob->repaint();
-        control = std::move (knob);
-    }
-
-    vx::layout::bindParameter (*control, id, cell);
+    auto control = makeParameterControl (id, label, cell, true, role, (float) cellWidth);
+    // The help names the parameter, without the Vary ending.
     vx::setHelp (*control, parameter->getName (64), tessary::getHelpText (tessary::helpProductKey, id));
 
     modulatorCells[cell] = control.get();
@@ -216,7 +193,6 @@ void HalvaneEditor::selectModulator (int j)
     j = juce::jlimit (0, numModulators - 1, j);
     selectedModulator = j;
 
-    modulatorAttachments.clear();
     modulatorCells.clear();
     modulatorControls.clear();
 
@@ -231,13 +207,16 @@ void HalvaneEditor::selectModulator (int j)
     const auto baseId = targetParameterId (j / 3, j % 3);
     for (const auto& entry : modulatorCellTable)
         createModulatorControl (baseId + entry.suffix, entry.suffix, entry.cell);
+    for (size_t i = 0; i < toggledControls.size(); ++i)
+        toggledControls[i] = getModulatorControl (toggledCells[i]);
+    shownControls = -1;
 
     shapeValue = processor.getValuePointer ((baseId + "Shape").toRawUTF8());
     syncValue = processor.getValuePointer ((baseId + "Sync").toRawUTF8());
 
     if (auto* panel = result.findPanel ("mod"))
         panel->title = modulatorTitle (j);
-    backgroundValid = false;
+    invalidateBackground();
 
     if (modPreview != nullptr)
         modPreview->setSelectedModulator (j);
@@ -260,9 +239,7 @@ void HalvaneEditor::setPhases (bool spread)
                     continue;
 
                 const float degrees = spread ? (float) b * 120.0f : 0.0f;
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (degrees)));
-                parameter->endChangeGesture();
+                tessary::setWithGesture (*parameter, parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (degrees)));
             }
         }
     });
@@ -291,58 +268,20 @@ void HalvaneEditor::refresh()
 
     const bool envelope = shapeValue != nullptr && (int) shapeValue->load (std::memory_order_relaxed) == envelopeShape;
     const bool synced = syncValue != nullptr && syncValue->load (std::memory_order_relaxed) > 0.5f;
+    const int shown = (envelope ? 2 : 0) + (synced ? 1 : 0);
+    if (shown == shownControls)
+        return;
+    shownControls = shown;
 
-    auto show = [this] (const char* cell, bool visible)
-    {
-        const auto it = modulatorCells.find (cell);
-        if (it != modulatorCells.end() && it->second->isVisible() != visible)
-            it->second->setVisible (visible);
-    };
-
-    show ("m_rate", ! envelope && ! synced);
-    show ("m_div", ! envelope && synced);
-    show ("m_phase", ! envelope);
-    show ("m_sync", ! envelope);
-    show ("m_att", envelope);
-    show ("m_rel", envelope);
-}
-
-void HalvaneEditor::timerCallback()
-{
-    refresh();
+    // In the order of toggledCells.
+    const bool visible[] = { ! envelope && ! synced, ! envelope && synced, ! envelope, ! envelope, envelope, envelope };
+    static_assert (std::size (visible) == std::tuple_size_v<decltype (toggledControls)>);
+    for (size_t i = 0; i < toggledControls.size(); ++i)
+        if (auto* control = toggledControls[i]; control != nullptr && control->isVisible() != visible[i])
+            control->setVisible (visible[i]);
 }
 
 //==============================================================================
-void HalvaneEditor::paint (juce::Graphics& g)
-{
-    const float pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int w = juce::roundToInt ((float) getWidth() * pixelScale);
-    const int h = juce::roundToInt ((float) getHeight() * pixelScale);
-    if (w <= 0 || h <= 0)
-        return;
-
-    if (! backgroundValid || backgroundScale != pixelScale || background.getWidth() != w || background.getHeight() != h)
-    {
-        if (background.getWidth() != w || background.getHeight() != h)
-            background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-
-        juce::Graphics bg (background);
-        bg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
-        effect_layout::Editor::paint (bg);
-        backgroundScale = pixelScale;
-        backgroundValid = true;
-    }
-
-    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) w,
-                                                                      (float) getHeight() / (float) h));
-}
-
-void HalvaneEditor::resized()
-{
-    backgroundValid = false;
-    effect_layout::Editor::resized();
-}
-
 void HalvaneEditor::layoutContent (juce::Rectangle<int> content)
 {
     effect_layout::Editor::layoutContent (content);

@@ -45,20 +45,13 @@ public:
     // Visits each of the nine modulator selections, then restores the current one.
     void forEachLayoutState (const std::function<void()>& visit) override;
 
-    // The window background, header and panels come from a picture kept per size and pixel
-    // scale, so that a view's repaint redraws only that picture's pixels behind it.
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-
     void layoutContent (juce::Rectangle<int> content) override;
     void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
 
-    // Stereo tools' level bars and the modulator section's visible controls.
+    // The periodic tick (the base's timer): stereo tools' level bars and the modulator section's
+    // visible controls. Every view repaints itself when what it shows changes, so an idle editor
+    // repaints nothing.
     void refresh() override;
-
-    // The periodic tick: refresh only. Every view repaints itself when what it shows changes,
-    // so an idle editor repaints nothing.
-    void timerCallback() override;
 
     // Components, for tests and tools.
     ModKnob* getTargetKnob (int j) const noexcept;
@@ -100,14 +93,15 @@ private:
     std::array<ModKnob*, numModulators> targetKnobs {};
     std::array<juce::TextButton*, numModulators> selectButtons {};
     juce::OwnedArray<juce::Component> modulatorControls;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modulatorAttachments;
     std::map<juce::String, juce::Component*> modulatorCells;
+    // The section's controls that the shape and the sync switch show or hide (null for a missing
+    // cell), resolved at each selection, and which of the four (envelope, synced) cases they
+    // show: 2 x envelope + synced, -1 before the first refresh after a selection.
+    std::array<juce::Component*, 6> toggledControls {};
+    int shownControls = -1;
 
     // Owned views (the base's component list is private to it); destroyed after the map above.
     std::vector<std::unique_ptr<juce::Component>> ownedViews;
-    juce::Image background;
-    float backgroundScale = 0.0f;
-    bool backgroundValid = false;
 
     std::atomic<float>* shapeValue = nullptr;
     std::atomic<float>* syncValue = nullptr;

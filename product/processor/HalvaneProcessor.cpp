@@ -184,13 +184,8 @@ void HalvaneProcessor::resetBand (int band)
     performWithUndo ([this, band]
     {
         for (auto* parameter : getBandParameters (band, true))
-        {
-            if (parameter == nullptr)
-                continue;
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-            parameter->endChangeGesture();
-        }
+            if (parameter != nullptr)
+                tessary::setWithGesture (*parameter, parameter->getDefaultValue());
     });
 }
 
