@@ -18,17 +18,21 @@ command -v Xvfb > /dev/null || { echo "xvfb-run.sh: Xvfb is missing (scripts/ins
 xvfb_pids=()
 trap 'for pid in "${xvfb_pids[@]}"; do kill "$pid" 2> /dev/null || true; wait "$pid" 2> /dev/null || true; done' EXIT
 
-# Starts an Xvfb on a display number nobody uses, waits until it answers, interns the atoms and
-# sets `started` to the display's name.
+# Starts an Xvfb on a display number nobody uses (Xvfb picks it itself and writes it to a file,
+# so suites started side by side never race for one), waits until it answers, interns the atoms
+# and sets `started` to the display's name.
 start_display() {
-    local n display=""
-    for n in $(seq 90 190); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
-    done
-    [ -n "$display" ] || { echo "xvfb-run.sh: no free display" >&2; exit 1; }
-
-    Xvfb "$display" -noreset -nolisten tcp -screen 0 "${VORL_XVFB_SCREEN:-1920x1200x24}" > /dev/null 2>&1 &
+    local display="" numfile
+    numfile="$(mktemp)"
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${VORL_XVFB_SCREEN:-1920x1200x24}" \
+        3> "$numfile" > /dev/null 2>&1 &
     xvfb_pids+=($!)
+    for _ in $(seq 1 200); do
+        [ -s "$numfile" ] && display=":$(head -n 1 "$numfile" | tr -d '[:space:]')" && break
+        sleep 0.05
+    done
+    rm -f "$numfile"
+    [ -n "$display" ] || { echo "xvfb-run.sh: Xvfb did not start" >&2; exit 1; }
     for _ in $(seq 1 100); do
         DISPLAY="$display" xprop -root > /dev/null 2>&1 && break
         sleep 0.05
