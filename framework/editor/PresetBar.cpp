@@ -117,12 +117,41 @@ std::vector<PresetBar::PresetEntry> PresetBar::collectPresets() const
     return list;
 }
 
-void PresetBar::loadEntry (const PresetEntry& entry)
+bool PresetBar::loadEntry (const PresetEntry& entry)
 {
+    bool loaded = false;
     if (entry.index >= 0)
-        processor.setCurrentProgram (entry.index);
+    {
+        loaded = entry.index < processor.getNumPrograms();
+        if (loaded)
+            processor.setCurrentProgram (entry.index);
+    }
     else
-        processor.loadUserPreset (entry.file);
+    {
+        loaded = processor.loadUserPreset (entry.file);
+    }
+
+    if (loaded)
+        lastLoaded = entry;
+    return loaded;
+}
+
+int PresetBar::findCurrentPosition (const std::vector<PresetEntry>& list) const
+{
+    const auto current = processor.getPresetName();
+
+    // Two user presets may share a name (in different categories), and a program and a user
+    // preset may too: the entry this bar loaded last is found by what it is, not by its name.
+    if (lastLoaded.name.isNotEmpty() && lastLoaded.name == current)
+        for (size_t j = 0; j < list.size(); ++j)
+            if (list[j].index == lastLoaded.index && list[j].file == lastLoaded.file)
+                return (int) j;
+
+    for (size_t j = 0; j < list.size(); ++j)
+        if (list[j].name == current)
+            return (int) j;
+
+    return -1;
 }
 
 void PresetBar::step (int delta)
@@ -132,16 +161,18 @@ void PresetBar::step (int delta)
     if (count == 0)
         return;
 
-    const auto current = processor.getPresetName();
-    int i = 0;
-    for (int j = 0; j < count; ++j)
-        if (list[(size_t) j].name == current)
-        {
-            i = j;
-            break;
-        }
+    // A preset known to be current is not loaded again when nothing else loads; with no current
+    // entry the first one counts as current but is tried last.
+    const int found = findCurrentPosition (list);
+    const int from = juce::jmax (found, 0);
+    const int attempts = found >= 0 ? juce::jmax (count - 1, 1) : count;
 
-    loadEntry (list[(size_t) (((count + i + delta) % count + count) % count)]);
+    for (int k = 1; k <= attempts; ++k)
+    {
+        const int position = (int) (((long long) from + (long long) k * delta) % count + count) % count;
+        if (loadEntry (list[(size_t) position]))
+            return;
+    }
 }
 
 juce::PopupMenu PresetBar::makeMenu (const std::vector<PresetEntry>& list) const
@@ -289,6 +320,7 @@ juce::Result PresetBar::savePreset (const juce::String& typedName, const juce::S
 
     if (writtenFile != nullptr)
         *writtenFile = file;
+    lastLoaded = { name, -1, file, {} };
     processor.setPresetName (name);
     processor.sendChangeMessage();
     return juce::Result::ok();

@@ -61,7 +61,13 @@ public:
 
     // Every program, then every user preset, as the menu and the stepping see them now.
     std::vector<PresetEntry> collectPresets() const;
-    void loadEntry (const PresetEntry& entry);
+    // Loads a program or a user preset; false (and nothing changed) when the entry does not load.
+    bool loadEntry (const PresetEntry& entry);
+    // Previous (-1) or next (+1): the entry after the current one in list order, wrapping at both
+    // ends and passing over entries that do not load. The current entry is the one this bar
+    // loaded or saved last, while the preset still carries its name; otherwise the first entry of
+    // the current preset's name (the first entry when none has it). Nothing changes when no other
+    // entry loads.
     void step (int delta);
 
     // The preset menu for a list (sections "Factory" and "User", "Save as...", "Open preset
@@ -110,6 +116,7 @@ public:
 
 private:
     void openPresetFolder();
+    int findCurrentPosition (const std::vector<PresetEntry>& list) const;
 
     BaseProcessor& processor;
     bool layoutMode = false;
@@ -118,6 +125,7 @@ private:
     vx::IconButton save { "save", vx::IconButton::save };
     NameButton nameButton;
     juce::Component::SafePointer<juce::AlertWindow> saveDialog;
+    PresetEntry lastLoaded; // what this bar loaded or saved last (empty name: nothing yet)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 namespace
 {
 
@@ -192,6 +195,95 @@ TEST_F (PresetBarTest, PreviousAndNextWrapAcrossFactoryAndUserPresets)
     bar.step (+1);
     pump (20);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
+}
+
+// Stepping goes by list position from the entry loaded last, passes over files that do not load
+// and changes nothing when no other entry loads. A processor with the one program "Init", so that
+// wrap-around reaches the user presets quickly.
+TEST (PresetBarStepping, MovesByPositionAndPassesOverBrokenFiles)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> files;  // "Category/Name"; a name starting with '!' does not parse
+        const char* start;               // the entry loaded first ("Init" or a file)
+        std::vector<int> steps;          // -1 or +1
+        std::vector<const char*> expected; // the loaded entry after each step
+    };
+    const Case cases[] = {
+        { "broken in the middle", { "User/A", "User/!B", "User/C" }, "User/A", { +1, +1, +1 }, { "User/C", "Init", "User/A" } },
+        { "broken at the start", { "User/!A", "User/B", "User/C" }, "Init", { +1, -1, -1 }, { "User/B", "Init", "User/C" } },
+        { "broken at the end", { "User/A", "User/B", "User/!C" }, "User/B", { +1, -1, -1, +1 }, { "Init", "User/B", "User/A", "User/B" } },
+        { "one name in two categories", { "A/Pad", "B/Pad", "B/Zed" }, "Init", { +1, +1, +1, +1 }, { "A/Pad", "B/Pad", "B/Zed", "Init" } },
+        { "the same, backwards", { "A/Pad", "B/Pad", "B/Zed" }, "Init", { -1, -1, -1, -1 }, { "B/Zed", "B/Pad", "A/Pad", "Init" } },
+        { "a user preset named like the program", { "User/Init", "User/X" }, "User/Init", { +1, +1, -1 }, { "User/X", "Init", "User/X" } },
+        { "nothing else loads", { "User/!A", "User/!B" }, "Init", { +1, -1 }, { "Init", "Init" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorltest::TempHome home { "vorl-editors-home" };
+        editortest::SmallProcessor processor (editortest::floatLayout (1));
+        ASSERT_EQ (processor.getNumPrograms(), 1);
+        PresetBar bar { processor };
+        auto* p0 = processor.valueTreeState.getParameter ("p0");
+        const auto folder = processor.getUserPresetFolder();
+
+        // Each good file sets p0 to a value of its own, so the loaded file is known by its value.
+        std::map<juce::String, float> valueOf { { "Init", p0->getDefaultValue() } };
+        for (size_t i = 0; i < c.files.size(); ++i)
+        {
+            const auto path = juce::String (c.files[i]);
+            auto name = path.fromFirstOccurrenceOf ("/", false, false);
+            const bool broken = name.startsWithChar ('!');
+            name = name.trimCharactersAtStart ("!");
+            const auto category = path.upToFirstOccurrenceOf ("/", false, false);
+            const auto file = (category == "User" ? folder : folder.getChildFile (category)).getChildFile (name + ".vxpreset");
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            if (broken)
+            {
+                ASSERT_TRUE (file.replaceWithText ("not a preset"));
+                continue;
+            }
+            const float value = 0.1f + 0.1f * (float) i;
+            p0->setValueNotifyingHost (value);
+            ASSERT_TRUE (processor.captureState().createXml()->writeTo (file));
+            valueOf[category + "/" + name] = value;
+        }
+
+        const auto loaded = [&]() -> juce::String
+        {
+            for (const auto& [key, value] : valueOf)
+                if (std::abs (p0->getValue() - value) < 1.0e-4f)
+                    return key;
+            return "?";
+        };
+
+        if (juce::String (c.start) == "Init")
+            processor.setCurrentProgram (0);
+        else
+        {
+            const auto list = bar.collectPresets();
+            for (size_t j = 0; j < list.size(); ++j)
+                if (list[j].index < 0 && list[j].category + "/" + list[j].name == c.start)
+                    ASSERT_TRUE (bar.loadEntry (list[j]));
+        }
+        pump (20);
+        ASSERT_EQ (loaded(), c.start);
+
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const auto historyBefore = processor.getUndoHistory().size();
+            bar.step (c.steps[i]);
+            pump (20);
+            EXPECT_EQ (loaded(), c.expected[i]) << "step " << i;
+            const auto shown = juce::String (c.expected[i]).fromLastOccurrenceOf ("/", false, false);
+            EXPECT_EQ (processor.getPresetName(), shown) << "step " << i;
+            if (juce::String (c.what) == "nothing else loads")
+                EXPECT_EQ (processor.getUndoHistory().size(), historyBefore) << "no undo step when nothing loads";
+        }
+    }
 }
 
 // What the save makes of typed names and categories. Every file lands inside the preset folder.
