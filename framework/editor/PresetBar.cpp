@@ -504,8 +504,9 @@ void PresetBar::showFailure (const juce::String& message)
 {
     failureAlert.deleteAndZero();
 
+    // No icon: the look's warning sign overruns the alert's left edge; the title says enough.
     auto* alert = new PopupAlertWindow (*this, "Preset not saved", message,
-                                        juce::MessageBoxIconType::WarningIcon);
+                                        juce::MessageBoxIconType::NoIcon);
     alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     failureAlert = alert;
     alert->enterModalState (true, nullptr, true);
