@@ -2,6 +2,8 @@
 
 #include "kit/Theme.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace tessary
 {
 
@@ -56,6 +58,50 @@ juce::Font LookAndFeel::getLabelFont (juce::Label& label)
     }
 
     return label.getFont();
+}
+
+//==============================================================================
+float getPopupScale (const juce::Component& c)
+{
+    return juce::Component::getApproximateScaleFactorForComponent (&c);
+}
+
+void showPopupMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> completion)
+{
+    menu.setLookAndFeel (&target.getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (completion));
+}
+
+namespace
+{
+juce::Component* editorOf (juce::Component& c)
+{
+    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (&c))
+        return editor;
+    if (auto* editor = c.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return editor;
+    return &c;
+}
+} // namespace
+
+// The editor is the dialog's associated component: the window is centred over it, also when it
+// lays itself out again.
+PopupAlertWindow::PopupAlertWindow (juce::Component& owner, const juce::String& title, const juce::String& message,
+                                    juce::MessageBoxIconType icon)
+    : juce::AlertWindow (title, message, icon, editorOf (owner)),
+      scale (getPopupScale (owner))
+{
+    setLookAndFeel (&owner.getLookAndFeel());
+}
+
+PopupAlertWindow::~PopupAlertWindow()
+{
+    setLookAndFeel (nullptr);
+}
+
+float PopupAlertWindow::getDesktopScaleFactor() const
+{
+    return scale * juce::Desktop::getInstance().getGlobalScaleFactor();
 }
 
 } // namespace tessary

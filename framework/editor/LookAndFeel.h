@@ -10,6 +10,8 @@
 
 #include "kit/LookAndFeel.h"
 
+#include <functional>
+
 namespace tessary
 {
 
@@ -46,6 +48,35 @@ public:
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
+};
+
+//==============================================================================
+// Popups of an editor (menus, dialogs) are windows of their own: they take the look-and-feel of
+// the component they belong to (an editor's children inherit the editor's) and the scale a host
+// draws the editor at (its content scale, a transform on the editor), which a window of its own
+// does not inherit.
+
+// The scale the component is drawn at on screen, relative to the desktop's.
+float getPopupScale (const juce::Component&);
+
+// Shows a menu for a component: in its look, at its area on screen, at its scale.
+void showPopupMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> completion);
+
+// A dialog or alert window of a component: in its look, at its scale, centred over the editor
+// that holds it (over the component itself outside an editor).
+class PopupAlertWindow : public juce::AlertWindow
+{
+public:
+    PopupAlertWindow (juce::Component& owner, const juce::String& title, const juce::String& message,
+                      juce::MessageBoxIconType icon);
+    ~PopupAlertWindow() override;
+
+    float getDesktopScaleFactor() const override;
+
+private:
+    float scale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupAlertWindow)
 };
 
 } // namespace tessary

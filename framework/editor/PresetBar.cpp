@@ -1,9 +1,18 @@
 #include "framework/editor/PresetBar.h"
 
+#include "framework/editor/LookAndFeel.h"
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 #include <map>
 
 namespace tessary
@@ -39,7 +48,64 @@ juce::String trimDotsAndSpaces (juce::String s)
         s = s.dropLastCharacters (1);
     return s;
 }
+
+#if JUCE_LINUX || JUCE_BSD
+// The desktop's opener on PATH, or an empty string when there is none.
+std::string findDesktopOpener()
+{
+    const char* path = std::getenv ("PATH");
+    if (path == nullptr)
+        return {};
+
+    for (const auto& dir : juce::StringArray::fromTokens (juce::String::fromUTF8 (path), ":", {}))
+    {
+        if (dir.isEmpty() || ! juce::File::isAbsolutePath (dir))
+            continue;
+        const auto candidate = juce::File (dir).getChildFile ("xdg-open");
+        if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate.getFullPathName().toStdString();
+    }
+    return {};
+}
+#endif
 } // namespace
+
+void PresetBar::showInFileManager (const juce::File& folder)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE's File::startAsProcess goes through a shell that tries a list of web browsers when
+    // there is no xdg-open and is never waited for. Here the opener is started directly, with
+    // the path as its argument, by a child that starts it and exits at once: the host's process
+    // waits for that child only, and the opener, left to the system, never lingers as its zombie.
+    const auto opener = findDesktopOpener();
+    if (opener.empty())
+        return;
+
+    const auto target = folder.getFullPathName().toStdString();
+    char* const argv[] = { const_cast<char*> (opener.c_str()), const_cast<char*> (target.c_str()), nullptr };
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Only calls that are safe after fork() in a threaded process.
+        if (::fork() == 0)
+        {
+            ::execv (argv[0], argv);
+            ::_exit (127);
+        }
+        ::_exit (0);
+    }
+    if (child > 0)
+    {
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    }
+#else
+    folder.startAsProcess();
+#endif
+}
 
 //==============================================================================
 PresetBar::NameButton::NameButton() : juce::Button ("preset") {}
@@ -87,6 +153,7 @@ PresetBar::~PresetBar()
     // A dialog still open belongs to this bar: it goes with it, and its completion (which finds
     // neither the bar nor the dialog) saves nothing.
     saveDialog.deleteAndZero();
+    failureAlert.deleteAndZero();
 }
 
 void PresetBar::setLayoutMode (bool shouldUseLayout)
@@ -117,12 +184,41 @@ std::vector<PresetBar::PresetEntry> PresetBar::collectPresets() const
     return list;
 }
 
-void PresetBar::loadEntry (const PresetEntry& entry)
+bool PresetBar::loadEntry (const PresetEntry& entry)
 {
+    bool loaded = false;
     if (entry.index >= 0)
-        processor.setCurrentProgram (entry.index);
+    {
+        loaded = entry.index < processor.getNumPrograms();
+        if (loaded)
+            processor.setCurrentProgram (entry.index);
+    }
     else
-        processor.loadUserPreset (entry.file);
+    {
+        loaded = processor.loadUserPreset (entry.file);
+    }
+
+    if (loaded)
+        lastLoaded = entry;
+    return loaded;
+}
+
+int PresetBar::findCurrentPosition (const std::vector<PresetEntry>& list) const
+{
+    const auto current = processor.getPresetName();
+
+    // Two user presets may share a name (in different categories), and a program and a user
+    // preset may too: the entry this bar loaded last is found by what it is, not by its name.
+    if (lastLoaded.name.isNotEmpty() && lastLoaded.name == current)
+        for (size_t j = 0; j < list.size(); ++j)
+            if (list[j].index == lastLoaded.index && list[j].file == lastLoaded.file)
+                return (int) j;
+
+    for (size_t j = 0; j < list.size(); ++j)
+        if (list[j].name == current)
+            return (int) j;
+
+    return -1;
 }
 
 void PresetBar::step (int delta)
@@ -132,16 +228,18 @@ void PresetBar::step (int delta)
     if (count == 0)
         return;
 
-    const auto current = processor.getPresetName();
-    int i = 0;
-    for (int j = 0; j < count; ++j)
-        if (list[(size_t) j].name == current)
-        {
-            i = j;
-            break;
-        }
+    // A preset known to be current is not loaded again when nothing else loads; with no current
+    // entry the first one counts as current but is tried last.
+    const int found = findCurrentPosition (list);
+    const int from = juce::jmax (found, 0);
+    const int attempts = found >= 0 ? juce::jmax (count - 1, 1) : count;
 
-    loadEntry (list[(size_t) (((count + i + delta) % count + count) % count)]);
+    for (int k = 1; k <= attempts; ++k)
+    {
+        const int position = (int) (((long long) from + (long long) k * delta) % count + count) % count;
+        if (loadEntry (list[(size_t) position]))
+            return;
+    }
 }
 
 juce::PopupMenu PresetBar::makeMenu (const std::vector<PresetEntry>& list) const
@@ -187,12 +285,12 @@ void PresetBar::showMenu()
 {
     auto list = collectPresets();
     auto menu = makeMenu (list);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton),
-                        [bar = juce::Component::SafePointer<PresetBar> (this), list] (int result)
-                        {
-                            if (bar != nullptr)
-                                bar->handleMenuResult (result, list);
-                        });
+    showPopupMenu (std::move (menu), nameButton,
+                   [bar = juce::Component::SafePointer<PresetBar> (this), list] (int result)
+                   {
+                       if (bar != nullptr)
+                           bar->handleMenuResult (result, list);
+                   });
 }
 
 void PresetBar::openPresetFolder()
@@ -203,11 +301,11 @@ void PresetBar::openPresetFolder()
     if (! folder.isDirectory())
         folder.createDirectory();
     if (folder.isDirectory())
-        folder.startAsProcess();
+        showInFileManager (folder);
 }
 
 //==============================================================================
-juce::String PresetBar::makeLegalName (const juce::String& typed)
+juce::String PresetBar::makeLegalName (const juce::String& typed, int maxBytes)
 {
     juce::String s;
     for (auto p = typed.getCharPointer(); ! p.isEmpty(); ++p)
@@ -218,8 +316,23 @@ juce::String PresetBar::makeLegalName (const juce::String& typed)
     }
 
     s = trimDotsAndSpaces (juce::File::createLegalFileName (s));
-    if (s.length() > maxLegalNameLength)
-        s = trimDotsAndSpaces (s.substring (0, maxLegalNameLength));
+
+    // Cut between characters, keeping room for the "_" a device name gets.
+    const int room = maxBytes - 1;
+    if ((int) s.getNumBytesAsUTF8() > room)
+    {
+        juce::String cut;
+        int bytes = 0;
+        for (auto p = s.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const int size = (int) juce::CharPointer_UTF8::getBytesRequiredFor (*p);
+            if (bytes + size > room)
+                break;
+            bytes += size;
+            cut += juce::String::charToString (*p);
+        }
+        s = trimDotsAndSpaces (cut);
+    }
     if (isWindowsDeviceName (s))
         s << "_";
     return s;
@@ -243,13 +356,16 @@ juce::Result PresetBar::savePreset (const juce::String& typedName, const juce::S
 
     auto folder = root;
     const auto category = typedCategory.trim();
-    if (category.isNotEmpty() && category != "User")
+    if (category.isNotEmpty())
     {
-        const auto folderName = makeLegalName (category);
+        const auto folderName = makeLegalName (category, maxFolderNameBytes);
         if (folderName.isEmpty())
             return juce::Result::fail ("\"" + category + "\" cannot be used as a category. "
                                        "Please use a category with letters or digits, or \"User\".");
-        folder = root.getChildFile (folderName);
+        // What lands on disk decides: "User." would make a folder "User", whose presets the list
+        // files under "User" beside those of the preset folder itself.
+        if (folderName != "User")
+            folder = root.getChildFile (folderName);
     }
 
     const auto file = folder.getChildFile (fileName + ".vxpreset");
@@ -259,36 +375,54 @@ juce::Result PresetBar::savePreset (const juce::String& typedName, const juce::S
     if (file.getParentDirectory() != folder || (folder != root && folder.getParentDirectory() != root))
         return juce::Result::fail ("The preset would lie outside the user preset folder.");
 
+    // The folders this save makes (innermost first), removed again when it fails.
+    juce::Array<juce::File> madeFolders;
+    for (auto f = folder; ! f.exists() && f != f.getParentDirectory(); f = f.getParentDirectory())
+        madeFolders.add (f);
+    const auto fail = [&madeFolders] (const juce::String& message)
+    {
+        for (const auto& f : madeFolders)
+            if (f.isDirectory())
+                f.deleteFile(); // removes only an empty folder
+        return juce::Result::fail (message);
+    };
+
     if (! folder.isDirectory() && folder.createDirectory().failed())
-        return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" could not be made.");
+        return fail ("The folder \"" + folder.getFullPathName() + "\" could not be made.");
     if (file.isDirectory())
-        return juce::Result::fail ("\"" + file.getFullPathName() + "\" is a folder.");
+        return fail ("\"" + file.getFullPathName() + "\" is a folder.");
 
     const auto xml = processor.captureState().createXml();
     if (xml == nullptr)
-        return juce::Result::fail ("The current settings could not be written.");
+        return fail ("The current settings could not be written.");
 
-    // Written next to the target under a name the preset list ignores, then moved over it, so
-    // that a failed write never leaves a partial preset (nor replaces a good one).
-    const auto temp = folder.getNonexistentChildFile ("." + fileName, ".saving", false);
+    // Written next to the target under a short name the preset list ignores, then moved over it,
+    // so that a failed write never leaves a partial preset (nor replaces a good one).
+    const auto temp = folder.getNonexistentChildFile (".preset", ".saving", false);
+    // JUCE's file stream does not report a short write (a full disk) when it flushes, so the
+    // file's size is checked once it is closed.
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, {});
     bool written = false;
     {
         juce::FileOutputStream out (temp);
         if (out.openedOk())
         {
-            xml->writeTo (out, {});
+            written = out.write (text.getData(), text.getDataSize());
             out.flush();
-            written = out.getStatus().wasOk();
+            written = written && out.getStatus().wasOk();
         }
     }
+    written = written && temp.getSize() == (juce::int64) text.getDataSize();
     if (! written || ! temp.replaceFileIn (file))
     {
         temp.deleteFile();
-        return juce::Result::fail ("The preset could not be written to \"" + file.getFullPathName() + "\".");
+        return fail ("The preset could not be written to \"" + file.getFullPathName() + "\".");
     }
 
     if (writtenFile != nullptr)
         *writtenFile = file;
+    lastLoaded = { name, -1, file, {} };
     processor.setPresetName (name);
     processor.sendChangeMessage();
     return juce::Result::ok();
@@ -298,8 +432,8 @@ void PresetBar::showSaveDialog()
 {
     saveDialog.deleteAndZero();
 
-    auto* dialog = new juce::AlertWindow ("Save preset", "Name and category", juce::MessageBoxIconType::NoIcon, nullptr);
-    dialog->setLookAndFeel (&getLookAndFeel());
+    auto* dialog = new PopupAlertWindow (*this, "Save preset", "Name and category",
+                                         juce::MessageBoxIconType::NoIcon);
     dialog->addTextEditor ("name", processor.getPresetName(), "Name", false);
     dialog->addTextEditor ("category", "User", "Category", false);
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -314,6 +448,39 @@ void PresetBar::showSaveDialog()
                                      saveDialogFinished (result, bar, window);
                                  }),
                              true);
+    focusWhenShown (dialog, dialog->getTextEditor ("name"));
+}
+
+void PresetBar::focusWhenShown (juce::Component* window, juce::Component* field)
+{
+    // The window system gives a new window the keyboard only once it is on the screen, which
+    // happens after enterModalState has asked for it; inside a host, the host's window keeps it.
+    // So the request is repeated (for up to a second) until the window holds the focus, then the
+    // field takes it.
+    struct Retry
+    {
+        juce::Component::SafePointer<juce::Component> window, field;
+        int attempts = 0;
+
+        void operator()()
+        {
+            if (window == nullptr || field == nullptr || ! window->isShowing())
+                return;
+
+            auto* peer = window->getPeer();
+            if (peer != nullptr && peer->isFocused() && field->hasKeyboardFocus (false))
+                return;
+
+            if (peer != nullptr)
+                peer->grabFocus();
+            field->grabKeyboardFocus();
+
+            if (++attempts < 50)
+                juce::Timer::callAfterDelay (20, *this);
+        }
+    };
+
+    Retry { window, field }();
 }
 
 void PresetBar::saveDialogFinished (int result, juce::Component::SafePointer<PresetBar> bar,
@@ -324,15 +491,25 @@ void PresetBar::saveDialogFinished (int result, juce::Component::SafePointer<Pre
 
     const auto name = dialog->getTextEditorContents ("name");
     const auto category = dialog->getTextEditorContents ("category");
-    dialog->setLookAndFeel (nullptr);
 
     if (name.trim().isEmpty())
         return;
 
     const auto saved = bar->savePreset (name, category);
     if (saved.failed())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset not saved",
-                                                saved.getErrorMessage());
+        bar->showFailure (saved.getErrorMessage());
+}
+
+void PresetBar::showFailure (const juce::String& message)
+{
+    failureAlert.deleteAndZero();
+
+    // No icon: the look's warning sign overruns the alert's left edge; the title says enough.
+    auto* alert = new PopupAlertWindow (*this, "Preset not saved", message,
+                                        juce::MessageBoxIconType::NoIcon);
+    alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    failureAlert = alert;
+    alert->enterModalState (true, nullptr, true);
 }
 
 //==============================================================================

@@ -47,10 +47,14 @@ public:
         juce::String category;
     };
 
-    static constexpr int saveAsItem = 10000;
-    static constexpr int openFolderItem = 10001;
-    // Longest file or folder name (in characters) a save makes from a typed text.
-    static constexpr int maxLegalNameLength = 100;
+    // The menu's commands. A preset's item is its list position + 1, so commands take IDs below
+    // zero, which no position reaches however many presets there are.
+    static constexpr int saveAsItem = -10000;
+    static constexpr int openFolderItem = -10001;
+    // Longest file and folder names (in UTF-8 bytes) a save makes from typed texts: file systems
+    // take 255 bytes per name, and a preset's file name ends in ".vxpreset".
+    static constexpr int maxFolderNameBytes = 255;
+    static constexpr int maxPresetNameBytes = maxFolderNameBytes - 9;
 
     explicit PresetBar (BaseProcessor& processor);
     ~PresetBar() override;
@@ -61,7 +65,13 @@ public:
 
     // Every program, then every user preset, as the menu and the stepping see them now.
     std::vector<PresetEntry> collectPresets() const;
-    void loadEntry (const PresetEntry& entry);
+    // Loads a program or a user preset; false (and nothing changed) when the entry does not load.
+    bool loadEntry (const PresetEntry& entry);
+    // Previous (-1) or next (+1): the entry after the current one in list order, wrapping at both
+    // ends and passing over entries that do not load. The current entry is the one this bar
+    // loaded or saved last, while the preset still carries its name; otherwise the first entry of
+    // the current preset's name (the first entry when none has it). Nothing changes when no other
+    // entry loads.
     void step (int delta);
 
     // The preset menu for a list (sections "Factory" and "User", "Save as...", "Open preset
@@ -70,35 +80,42 @@ public:
     void handleMenuResult (int result, const std::vector<PresetEntry>& list);
     void showMenu();
 
-    // Opens the asynchronous save dialog. It closes with the bar: a dialog still open when the
-    // editor goes away is dismissed and saves nothing.
+    // Opens the asynchronous save dialog over the editor, in its look and at its scale, with the
+    // keyboard focus in "Name". It closes with the bar: a dialog still open when the editor goes
+    // away is dismissed and saves nothing. So does the alert that tells why a save failed.
     void showSaveDialog();
     juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.getComponent(); }
+    juce::AlertWindow* getFailureAlert() const noexcept { return failureAlert.getComponent(); }
 
     // What the dialog's Save button does with the typed texts. Both are trimmed; each becomes a
     // name by makeLegalName, so separators ("/", "\\", ":"), ".." and absolute paths cannot lead
     // outside the preset folder: "../../x" saves "x", "/etc/passwd" saves "etcpasswd".
     // - Name: blank does nothing (the dialog closes without saving); one with nothing usable left
-    //   (".", "..", "///") is refused with a message; longer than maxLegalNameLength is cut.
-    // - Category: blank or exactly "User" saves in the preset folder itself, anything else in a
-    //   sub-folder of its legal name (made when missing); one with nothing usable left ("..") is
-    //   refused.
+    //   (".", "..", "///") is refused with a message; one longer than maxPresetNameBytes is cut.
+    // - Category: blank or one whose legal name is exactly "User" ("User.", " User") saves in the
+    //   preset folder itself, anything else in a sub-folder of its legal name (made when missing,
+    //   cut to maxFolderNameBytes); one with nothing usable left ("..") is refused.
     // - A preset of that name in that folder is replaced, without a question, and only once the
     //   new file is complete (written beside it, then moved over it).
     // On success the preset is named as typed (trimmed) and a change message goes out. On failure
-    // nothing is written, replaced or renamed, and the result says why (the dialog shows it).
+    // nothing is written, replaced or renamed, folders the save made are removed again, and the
+    // result says why (the dialog shows it).
     juce::Result savePreset (const juce::String& typedName, const juce::String& typedCategory,
                              juce::File* writtenFile = nullptr);
 
     // A typed text as a file or folder name: JUCE's legal file name, without control characters,
-    // without leading or trailing dots and spaces (so never "." or ".."), at most
-    // maxLegalNameLength characters, and with "_" after a name that Windows reserves for devices
-    // ("CON", "NUL", "COM1", ...). Empty when nothing usable is left.
-    static juce::String makeLegalName (const juce::String& typed);
+    // without leading or trailing dots and spaces (so never "." or ".."), at most maxBytes bytes
+    // of UTF-8 (cut between characters), and with "_" after a name that Windows reserves for
+    // devices ("CON", "NUL", "COM1", ...). Empty when nothing usable is left.
+    static juce::String makeLegalName (const juce::String& typed, int maxBytes = maxPresetNameBytes);
 
     // The dialog's completion. Does nothing when the bar or the dialog is gone.
     static void saveDialogFinished (int result, juce::Component::SafePointer<PresetBar> bar,
                                     juce::Component::SafePointer<juce::AlertWindow> dialog);
+
+    // Shows a folder in the desktop's file manager, when the system has a way to open one
+    // (xdg-open on Linux); otherwise does nothing. Leaves no child process behind.
+    static void showInFileManager (const juce::File& folder);
 
     NameButton& getNameButton() noexcept { return nameButton; }
     vx::IconButton& getPreviousButton() noexcept { return previous; }
@@ -110,6 +127,9 @@ public:
 
 private:
     void openPresetFolder();
+    void showFailure (const juce::String& message);
+    static void focusWhenShown (juce::Component* window, juce::Component* field);
+    int findCurrentPosition (const std::vector<PresetEntry>& list) const;
 
     BaseProcessor& processor;
     bool layoutMode = false;
@@ -118,6 +138,8 @@ private:
     vx::IconButton save { "save", vx::IconButton::save };
     NameButton nameButton;
     juce::Component::SafePointer<juce::AlertWindow> saveDialog;
+    juce::Component::SafePointer<juce::AlertWindow> failureAlert;
+    PresetEntry lastLoaded; // what this bar loaded or saved last (empty name: nothing yet)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

@@ -4,6 +4,8 @@
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
 
+#include <cmath>
+
 namespace tessary
 {
 
@@ -23,6 +25,7 @@ RandomBar::RandomBar (BaseProcessor& p) : processor (p)
     amountSlider.setSliderStyle (juce::Slider::LinearBar);
     amountSlider.setRange (0.0, 100.0, 1.0);
     amountSlider.setTextValueSuffix (" %");
+    amountSlider.valueFromTextFunction = [] (const juce::String& text) { return percentFromText (text); };
     amountSlider.setValue (processor.getRandomAmount() * 100.0, juce::dontSendNotification);
     vx::setHelp (amountSlider, "Random amount", "How far each control can move from its current value");
     amountSlider.onValueChange = [this] { processor.setRandomAmount ((float) (amountSlider.getValue() * 0.01)); };
@@ -54,10 +57,15 @@ RandomBar::~RandomBar()
 void RandomBar::changeListenerCallback (juce::ChangeBroadcaster*) { updateControls(); }
 void RandomBar::timerCallback() { updateControls(); }
 
+double RandomBar::percentFromText (const juce::String& text)
+{
+    const double typed = text.getDoubleValue();
+    return std::isfinite (typed) ? juce::jlimit (0.0, 100.0, typed) : 0.0;
+}
+
 void RandomBar::amountLabelChanged()
 {
-    const double typed = amountLabel.getText().getDoubleValue();
-    processor.setRandomAmount ((float) juce::jlimit (0.0, 1.0, typed * 0.01));
+    processor.setRandomAmount ((float) (percentFromText (amountLabel.getText()) * 0.01));
 }
 
 void RandomBar::rateChanged()

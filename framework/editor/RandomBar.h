@@ -39,6 +39,10 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
+    // A typed Random amount in per cent: the text's leading number, clamped to 0..100. Text
+    // without a number, or with one that is not finite ("nan", "inf", "1e999"), gives 0.
+    static double percentFromText (const juce::String& text);
+
 private:
     void amountLabelChanged();
     void rateChanged();

@@ -1,5 +1,7 @@
 #include "product/editor/ModKnob.h"
 
+#include "framework/editor/LookAndFeel.h"
+
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
 #include "kit/VarySlider.h"
@@ -429,7 +431,7 @@ void ModKnob::showMenu()
     menu.addItem (3, "Clear modulation (depth 0)");
 
     juce::Component::SafePointer<ModKnob> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+    tessary::showPopupMenu (std::move (menu), *this,
                         [safe] (int result)
                         {
                             auto* knob = safe.getComponent();

@@ -3,12 +3,24 @@
 // of typed names and categories, failed saves, and a completion after the editor is gone.
 
 #include "EditorTestSupport.h"
+#include "XKeyboard.h"
 
 #include "framework/editor/EditorBase.h"
+#include "framework/editor/LookAndFeel.h"
 #include "framework/editor/PresetBar.h"
+#include "kit/Theme.h"
+#include "support/TempFolder.h"
 #include "product/processor/HalvaneProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <map>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -194,6 +206,95 @@ TEST_F (PresetBarTest, PreviousAndNextWrapAcrossFactoryAndUserPresets)
     EXPECT_EQ (processor.getCurrentProgram(), 1);
 }
 
+// Stepping goes by list position from the entry loaded last, passes over files that do not load
+// and changes nothing when no other entry loads. A processor with the one program "Init", so that
+// wrap-around reaches the user presets quickly.
+TEST (PresetBarStepping, MovesByPositionAndPassesOverBrokenFiles)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> files;  // "Category/Name"; a name starting with '!' does not parse
+        const char* start;               // the entry loaded first ("Init" or a file)
+        std::vector<int> steps;          // -1 or +1
+        std::vector<const char*> expected; // the loaded entry after each step
+    };
+    const Case cases[] = {
+        { "broken in the middle", { "User/A", "User/!B", "User/C" }, "User/A", { +1, +1, +1 }, { "User/C", "Init", "User/A" } },
+        { "broken at the start", { "User/!A", "User/B", "User/C" }, "Init", { +1, -1, -1 }, { "User/B", "Init", "User/C" } },
+        { "broken at the end", { "User/A", "User/B", "User/!C" }, "User/B", { +1, -1, -1, +1 }, { "Init", "User/B", "User/A", "User/B" } },
+        { "one name in two categories", { "A/Pad", "B/Pad", "B/Zed" }, "Init", { +1, +1, +1, +1 }, { "A/Pad", "B/Pad", "B/Zed", "Init" } },
+        { "the same, backwards", { "A/Pad", "B/Pad", "B/Zed" }, "Init", { -1, -1, -1, -1 }, { "B/Zed", "B/Pad", "A/Pad", "Init" } },
+        { "a user preset named like the program", { "User/Init", "User/X" }, "User/Init", { +1, +1, -1 }, { "User/X", "Init", "User/X" } },
+        { "nothing else loads", { "User/!A", "User/!B" }, "Init", { +1, -1 }, { "Init", "Init" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorltest::TempHome home { "vorl-editors-home" };
+        editortest::SmallProcessor processor (editortest::floatLayout (1));
+        ASSERT_EQ (processor.getNumPrograms(), 1);
+        PresetBar bar { processor };
+        auto* p0 = processor.valueTreeState.getParameter ("p0");
+        const auto folder = processor.getUserPresetFolder();
+
+        // Each good file sets p0 to a value of its own, so the loaded file is known by its value.
+        std::map<juce::String, float> valueOf { { "Init", p0->getDefaultValue() } };
+        for (size_t i = 0; i < c.files.size(); ++i)
+        {
+            const auto path = juce::String (c.files[i]);
+            auto name = path.fromFirstOccurrenceOf ("/", false, false);
+            const bool broken = name.startsWithChar ('!');
+            name = name.trimCharactersAtStart ("!");
+            const auto category = path.upToFirstOccurrenceOf ("/", false, false);
+            const auto file = (category == "User" ? folder : folder.getChildFile (category)).getChildFile (name + ".vxpreset");
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            if (broken)
+            {
+                ASSERT_TRUE (file.replaceWithText ("not a preset"));
+                continue;
+            }
+            const float value = 0.1f + 0.1f * (float) i;
+            p0->setValueNotifyingHost (value);
+            ASSERT_TRUE (processor.captureState().createXml()->writeTo (file));
+            valueOf[category + "/" + name] = value;
+        }
+
+        const auto loaded = [&]() -> juce::String
+        {
+            for (const auto& [key, value] : valueOf)
+                if (std::abs (p0->getValue() - value) < 1.0e-4f)
+                    return key;
+            return "?";
+        };
+
+        if (juce::String (c.start) == "Init")
+            processor.setCurrentProgram (0);
+        else
+        {
+            const auto list = bar.collectPresets();
+            for (size_t j = 0; j < list.size(); ++j)
+                if (list[j].index < 0 && list[j].category + "/" + list[j].name == c.start)
+                    ASSERT_TRUE (bar.loadEntry (list[j]));
+        }
+        pump (20);
+        ASSERT_EQ (loaded(), c.start);
+
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const auto historyBefore = processor.getUndoHistory().size();
+            bar.step (c.steps[i]);
+            pump (20);
+            EXPECT_EQ (loaded(), c.expected[i]) << "step " << i;
+            const auto shown = juce::String (c.expected[i]).fromLastOccurrenceOf ("/", false, false);
+            EXPECT_EQ (processor.getPresetName(), shown) << "step " << i;
+            if (juce::String (c.what) == "nothing else loads")
+                EXPECT_EQ (processor.getUndoHistory().size(), historyBefore) << "no undo step when nothing loads";
+        }
+    }
+}
+
 // What the save makes of typed names and categories. Every file lands inside the preset folder.
 TEST_F (PresetBarTest, SaveTurnsTypedTextsIntoFilesInsideThePresetFolder)
 {
@@ -203,6 +304,8 @@ TEST_F (PresetBarTest, SaveTurnsTypedTextsIntoFilesInsideThePresetFolder)
         juce::String expectedPath; // relative to the preset folder; empty: refused
     };
     const juce::String longName = juce::String::repeatedString ("n", 300);
+    const auto cjk = juce::String::charToString ((juce::juce_wchar) 0x6f22);    // 3 bytes in UTF-8
+    const auto emoji = juce::String::charToString ((juce::juce_wchar) 0x1f600); // 4 bytes
     const Case cases[] = {
         { "  Spaced  ", "", "Spaced.vxpreset" },
         { "Plain", "User", "Plain.vxpreset" },
@@ -223,7 +326,15 @@ TEST_F (PresetBarTest, SaveTurnsTypedTextsIntoFilesInsideThePresetFolder)
         { "CON", "", "CON_.vxpreset" },
         { "nul", "aux", "aux_/nul_.vxpreset" },
         { "tab\tname", "", "tabname.vxpreset" },
-        { longName, "", juce::String::repeatedString ("n", PresetBar::maxLegalNameLength) + ".vxpreset" },
+        { longName, "", juce::String::repeatedString ("n", 128) + ".vxpreset" }, // JUCE's legal-name cut
+        { "Dot", "User.", "Dot.vxpreset" },                    // the legal category is "User"
+        { "Spaced user", " User ", "Spaced user.vxpreset" },
+        // Bounded by the bytes a file system takes (255 per name, with ".vxpreset"), cut between
+        // characters.
+        { juce::String::repeatedString (cjk, 83), "", juce::String::repeatedString (cjk, 81) + ".vxpreset" },
+        { juce::String::repeatedString (emoji, 62), "", juce::String::repeatedString (emoji, 61) + ".vxpreset" },
+        { "In a long category", juce::String::repeatedString (cjk, 100),
+          juce::String::repeatedString (cjk, 84) + "/In a long category.vxpreset" },
     };
 
     for (const auto& c : cases)
@@ -242,8 +353,10 @@ TEST_F (PresetBarTest, SaveTurnsTypedTextsIntoFilesInsideThePresetFolder)
         EXPECT_EQ (written, folder().getChildFile (c.expectedPath)) << c.name << " / " << c.category;
         EXPECT_TRUE (written.existsAsFile());
         EXPECT_TRUE (written.isAChildOf (folder()));
+        EXPECT_LE (written.getFileName().getNumBytesAsUTF8(), 255u);
         // Shown as typed (trimmed), not as the file name.
         EXPECT_EQ (processor.getPresetName(), c.name.trim());
+        EXPECT_TRUE (processor.loadUserPreset (written));
     }
 
     for (const auto& file : allFiles())
@@ -294,6 +407,23 @@ TEST_F (PresetBarTest, FailedSaveLeavesNoFileAndKeepsTheName)
     ASSERT_TRUE (folder().getChildFile ("Taken.vxpreset").createDirectory());
     const auto folderInTheWay = bar.savePreset ("Taken", "User");
     EXPECT_TRUE (folderInTheWay.failed());
+
+    // The write fails in a category folder the save has just made (the disk is full): the folder
+    // goes again.
+    {
+        const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit oldLimit {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &oldLimit), 0);
+        rlimit tiny = oldLimit;
+        tiny.rlim_cur = 16;
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tiny), 0);
+        const auto full = bar.savePreset ("Anything", "Fresh category");
+        setrlimit (RLIMIT_FSIZE, &oldLimit);
+        std::signal (SIGXFSZ, oldHandler);
+        EXPECT_TRUE (full.failed());
+        EXPECT_FALSE (folder().getChildFile ("Fresh category").exists());
+        EXPECT_EQ (allFiles().size(), before + 1); // only the folder in the way of the last case
+    }
 
     pump (20);
     EXPECT_EQ (processor.getPresetName(), "Current");
@@ -359,6 +489,246 @@ TEST (PresetBarLifetime, SaveDialogCompletionAfterTheEditorIsGoneDoesNothing)
     pump (20);
     EXPECT_EQ (processor.getUserPresets().size(), 0u);
     EXPECT_EQ (processor.getPresetName(), "Init");
+}
+
+// With ten thousand presets and more, a position's item ID still never is a command's.
+TEST_F (PresetBarTest, CommandIdsAreOutOfReachOfEveryListPosition)
+{
+    auto list = bar.collectPresets();
+    for (int i = 0; i < 10050; ++i)
+        list.push_back ({ "Many " + juce::String (i), -1, folder().getChildFile ("Many " + juce::String (i) + ".vxpreset"), "User" });
+
+    std::map<int, int> uses;
+    std::function<void (const std::vector<MenuLine>&)> count = [&] (const std::vector<MenuLine>& lines)
+    {
+        for (const auto& line : lines)
+        {
+            if (line.sub)
+                count (line.children);
+            else if (! line.header && ! line.separator)
+                ++uses[line.id];
+        }
+    };
+    count (readMenu (bar.makeMenu (list)));
+    EXPECT_EQ (uses[PresetBar::saveAsItem], 1);
+    EXPECT_EQ (uses[PresetBar::openFolderItem], 1);
+    for (const auto& [id, n] : uses)
+        EXPECT_EQ (n, 1) << "item ID " << id;
+
+    // The entry at the position that once shared "Save as..."'s ID loads (here: fails to, the
+    // file is not there) instead of opening the dialog.
+    bar.handleMenuResult (10000, list);
+    pump (20);
+    EXPECT_EQ (bar.getSaveDialog(), nullptr);
+}
+
+//==============================================================================
+// The editor as a VST3 host shows it at a content scale: inside a window of the host, scaled by a
+// transform (what JUCE's plug-in wrapper does with the host's scale).
+struct ScaledEditor
+{
+    explicit ScaledEditor (float scale)
+    {
+        editor.reset (processor.createEditor());
+        const auto size = editor->getBounds();
+        editor->setScaleFactor (scale);
+        window.addAndMakeVisible (*editor);
+        window.setBounds (60, 50, juce::roundToInt ((float) size.getWidth() * scale), juce::roundToInt ((float) size.getHeight() * scale));
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pump (100);
+    }
+
+    ~ScaledEditor()
+    {
+        editor.reset();
+        window.removeFromDesktop();
+        pump (20);
+    }
+
+    tessary::EditorBase& base() { return dynamic_cast<tessary::EditorBase&> (*editor); }
+    PresetBar& bar() { return base().getPresetBar(); }
+
+    vorltest::TempHome home { "vorl-editors-home" };
+    halvane::HalvaneProcessor processor;
+    juce::Component window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// A window on the desktop: the first that passes the test, from the top.
+juce::Component* findWindow (std::function<bool (juce::Component&)> matches)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && matches (*c))
+            return c;
+    return nullptr;
+}
+
+juce::AlertWindow* findAlert (const juce::String& title)
+{
+    return dynamic_cast<juce::AlertWindow*> (findWindow ([&] (juce::Component& c)
+                                                         { return dynamic_cast<juce::AlertWindow*> (&c) != nullptr && c.getName() == title; }));
+}
+
+// What a window shows on the screen: its size there and where its centre lies.
+void expectOverTheEditor (juce::Component& window, ScaledEditor& shown, float scale, const char* what)
+{
+    const auto onScreen = window.getScreenBounds();
+    EXPECT_NEAR (window.getDesktopScaleFactor(), scale, 1.0e-3f) << what;
+    EXPECT_NEAR ((float) onScreen.getWidth(), (float) window.getWidth() * scale, 2.0f) << what;
+    const auto editorCentre = shown.editor->getScreenBounds().getCentre();
+    EXPECT_LE (onScreen.getCentre().getDistanceFrom (editorCentre), 2) << what << ": " << onScreen.toString()
+                                                                     << " over " << shown.editor->getScreenBounds().toString();
+}
+
+TEST (PresetBarPopups, MenuAndFailureAlertUseTheEditorsLookAndScale)
+{
+    for (float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        ScaledEditor shown (scale);
+        auto& lf = shown.base().getEditorLookAndFeel();
+
+        shown.bar().getNameButton().onClick(); // what a click runs
+        auto* menu = findWindow ([] (juce::Component& c) { return c.getName() == "menu"; });
+        ASSERT_NE (menu, nullptr) << "the preset menu is open";
+        EXPECT_EQ (&menu->getLookAndFeel(), &lf);
+        EXPECT_NEAR (menu->getLookAndFeel().getPopupMenuFont().getHeight(), 15.0f, 1.0e-4f);
+        EXPECT_EQ (menu->findColour (juce::PopupMenu::backgroundColourId), vx::colours::menu);
+        EXPECT_NEAR (menu->getDesktopScaleFactor(), scale, 1.0e-3f);
+        // It opens under the name button.
+        const auto button = shown.bar().getNameButton().getScreenBounds();
+        EXPECT_NEAR (menu->getScreenBounds().getY(), button.getBottom(), 2);
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (30);
+
+        // A failed save: its alert in the editor's look, at its scale, over it.
+        shown.bar().showSaveDialog();
+        auto* dialog = shown.bar().getSaveDialog();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("category")->setText ("..");
+        dialog->exitModalState (1);
+        pump (50);
+        auto* alert = findAlert ("Preset not saved");
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (&alert->getLookAndFeel(), &lf);
+        expectOverTheEditor (*alert, shown, scale, "the failure alert");
+    }
+}
+
+// The host closes the editor while the failure alert is open: the alert goes with it.
+TEST (PresetBarPopups, FailureAlertClosesWithTheEditor)
+{
+    ScaledEditor shown (1.0f);
+    shown.bar().showSaveDialog();
+    shown.bar().getSaveDialog()->getTextEditor ("name")->setText ("..");
+    shown.bar().getSaveDialog()->exitModalState (1);
+    pump (50);
+    juce::Component::SafePointer<juce::AlertWindow> alert (findAlert ("Preset not saved"));
+    ASSERT_NE (alert, nullptr);
+
+    shown.editor.reset();
+    pump (50);
+    EXPECT_EQ (alert, nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+// The save dialog opens over the editor at its scale with the keyboard in "Name": keys pressed at
+// once (on the X display, as a keyboard sends them) land there.
+TEST (PresetBarPopups, SaveDialogTakesTheKeyboardAtTheEditorsScaleAndPlace)
+{
+    editortest::XKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isValid()) << "no XTEST keyboard on the display";
+
+    for (float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        ScaledEditor shown (scale);
+        shown.bar().showSaveDialog();
+        auto* dialog = shown.bar().getSaveDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (&dialog->getLookAndFeel(), &shown.base().getEditorLookAndFeel());
+        pump (150);
+        expectOverTheEditor (*dialog, shown, scale, "the save dialog");
+
+        ASSERT_TRUE (keyboard.type ("warm7"));
+        pump (150);
+        EXPECT_EQ (dialog->getTextEditorContents ("name"), "warm7");
+        EXPECT_EQ (dialog->getTextEditorContents ("category"), "User");
+        dialog->exitModalState (0);
+        pump (30);
+    }
+}
+
+//==============================================================================
+// Children of this process in /proc, with their states ('Z': exited, never waited for).
+std::vector<char> childStates()
+{
+    std::vector<char> states;
+    for (const auto& dir : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = dir.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) getpid())
+            states.push_back (fields[0][0]);
+    }
+    return states;
+}
+
+struct PathSetter
+{
+    explicit PathSetter (const juce::String& path)
+    {
+        if (const char* old = std::getenv ("PATH"))
+            oldPath = old;
+        setenv ("PATH", path.toRawUTF8(), 1);
+    }
+    ~PathSetter() { setenv ("PATH", oldPath.c_str(), 1); }
+    std::string oldPath;
+};
+
+// "Open preset folder": without a file manager to open it, nothing happens and no child is left;
+// with one, it gets the folder's path as it is (no shell reads it), and no child is left either.
+TEST (PresetBarFolder, OpenPresetFolderLeavesNoChildBehind)
+{
+    vorltest::TempHome home { "vorl-editors-home" };
+    halvane::HalvaneProcessor processor;
+    PresetBar bar { processor };
+    vorltest::TempFolder tools { "vorl-path" };
+    const auto folder = processor.getUserPresetFolder();
+    ASSERT_TRUE (childStates().empty());
+
+    {
+        PathSetter path (tools.get().getFullPathName());
+        bar.handleMenuResult (PresetBar::openFolderItem, {});
+        juce::Thread::sleep (300);
+        pump (20);
+        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_TRUE (childStates().empty()) << childStates().size() << " children";
+    }
+
+    // A folder name a shell would take apart.
+    const auto odd = home.folder.getChildFile ("it's a $(folder)");
+    ASSERT_TRUE (odd.createDirectory());
+    setenv ("HOME", odd.getFullPathName().toRawUTF8(), 1);
+    const auto oddFolder = processor.getUserPresetFolder();
+    ASSERT_TRUE (oddFolder.isAChildOf (odd));
+
+    const auto log = tools.get().getChildFile ("opened");
+    const auto opener = tools.get().getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + log.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    {
+        PathSetter path (tools.get().getFullPathName() + ":/usr/bin:/bin");
+        bar.handleMenuResult (PresetBar::openFolderItem, {});
+        for (int i = 0; i < 100 && ! log.existsAsFile(); ++i)
+            juce::Thread::sleep (20);
+        juce::Thread::sleep (100);
+        EXPECT_EQ (log.loadFileAsString(), oddFolder.getFullPathName());
+        EXPECT_TRUE (childStates().empty()) << childStates().size() << " children";
+    }
+    setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -129,6 +131,43 @@ TEST_F (RandomBarTest, LayoutLookAmountLabel)
 
     bar.getAmountLabel().setText ("none", juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor.getRandomAmount(), 0.0f);
+}
+
+// Every field that turns text into the amount: text whose number is not finite counts as text
+// without a number (0 %); nothing but a finite amount is ever stored.
+TEST_F (RandomBarTest, TypedAmountsAreFiniteInEveryField)
+{
+    struct Case
+    {
+        const char* typed;
+        float expected;
+    };
+    const Case cases[] = {
+        { "nan", 0.0f }, { "NaN %", 0.0f }, { "inf", 0.0f }, { "-inf", 0.0f }, { "infinity", 0.0f },
+        { "1e999", 0.0f }, { "-1e999", 0.0f }, { "45", 0.45f }, { "45 %", 0.45f }, { "1e1", 0.1f }, { "250", 1.0f },
+    };
+
+    juce::Label* sliderBox = nullptr;
+    for (auto* child : bar.getAmountSlider().getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            sliderBox = label;
+    ASSERT_NE (sliderBox, nullptr) << "the amount slider's text box";
+
+    bar.useLayout(); // the layout look's label; the slider's box stays what the classic look edits
+    const std::pair<const char*, juce::Label*> fields[] = { { "amount label", &bar.getAmountLabel() },
+                                                            { "amount slider's box", sliderBox } };
+    for (const auto& [field, label] : fields)
+        for (const auto& c : cases)
+        {
+            processor.setRandomAmount (0.3f);
+            bar.updateControls();
+            label->setText (c.typed, juce::sendNotificationSync);
+            const float stored = processor.getRandomAmount();
+            EXPECT_TRUE (std::isfinite (stored)) << field << ": " << c.typed;
+            EXPECT_NEAR (stored, c.expected, 1.0e-6f) << field << ": " << c.typed;
+            const double kept = processor.valueTreeState.state.getProperty ("randomAmount");
+            EXPECT_TRUE (std::isfinite (kept)) << field << ": " << c.typed;
+        }
 }
 
 TEST_F (RandomBarTest, ClassicPlacement)
