@@ -120,7 +120,7 @@ std::vector<PresetBar::PresetEntry> PresetBar::collectPresets() const
 void PresetBar::loadEntry (const PresetEntry& entry)
 {
     if (entry.index >= 0)
-        processor.setCurrentProgram (entry.index);
+        processor.selectProgram (entry.index);
     else
         processor.loadUserPreset (entry.file);
 }
