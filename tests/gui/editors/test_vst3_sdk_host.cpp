@@ -1,0 +1,105 @@
+// The module in a host written on the VST3 SDK alone (testhost/SdkHost.h), stricter than JUCE's
+// hosting: the host holds a lock of its own around each of its calls and its component handler
+// takes that lock too, and it sizes the view without asking checkSizeConstraint.
+
+#include "product/processor/HalvaneProcessor.h"
+#include "support/ImageProbes.h"
+#include "support/ProcessorHelpers.h"
+#include "testhost/SdkHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using vorlhost::SdkHost;
+
+std::unique_ptr<SdkHost> loadSdkHost()
+{
+    juce::String error;
+    auto host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
+    EXPECT_NE (host, nullptr) << error;
+    return host;
+}
+
+// Runs the host's event loop until the plug-in has asked it to read its values again (the
+// request may also come from the plug-in's own thread while no view is attached).
+int waitForValuesChanged (SdkHost& host)
+{
+    const auto count = [&host] { return host.getCalls().valuesChanged; };
+    for (int waited = 0; count() == 0 && waited < 2000; waited += 10)
+        host.runEventLoop (10);
+    host.runEventLoop (50); // and nothing more follows
+    return count();
+}
+
+const char* const checkedParameters[] = { "Mid Width", "Low/Mid", "High Mute", "Mid Width Mod Shape", "Output" };
+
+// A host's own calls (program changes through the program parameter, a parameter change, a state
+// restore), each made holding the host's lock: the plug-in never calls the host's handler from
+// inside them, neither with its view attached to the host's run loop nor without a view. It asks
+// the host once, after the call, to read its values, and the controller then holds the program's
+// values.
+TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
+{
+    halvane::HalvaneProcessor reference;
+
+    for (const bool withView : { true, false })
+    {
+        SCOPED_TRACE (withView ? "view attached to the host's run loop" : "no view");
+        auto host = loadSdkHost();
+        ASSERT_NE (host, nullptr);
+        ASSERT_GT (host->getNumPrograms(), 5);
+
+        if (withView)
+        {
+            juce::String error;
+            ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        }
+        host->clearCalls();
+
+        for (const int program : { 2, 1, 5 })
+        {
+            SCOPED_TRACE ("program " + juce::String (program));
+            ASSERT_TRUE (host->setProgram (program));
+            const auto during = host->getCalls();
+            EXPECT_EQ (during.reenteredRestarts, 0);
+            EXPECT_EQ (during.reenteredEdits, 0);
+
+            EXPECT_EQ (waitForValuesChanged (*host), 1);
+            const auto after = host->getCalls();
+            EXPECT_EQ (after.reenteredRestarts + after.reenteredEdits, 0);
+            EXPECT_EQ (after.begins + after.performs + after.ends, 0) << "the program's values were announced as edits";
+
+            reference.setCurrentProgram (program);
+            for (const auto* name : checkedParameters)
+            {
+                const auto id = host->findParameter (name);
+                auto* parameter = vorltest::parameterNamed (reference, name);
+                ASSERT_NE (parameter, nullptr) << name;
+                EXPECT_NEAR (host->getParameter (id), parameter->getValue(), 1.0e-6) << name;
+            }
+            host->clearCalls();
+        }
+
+        // A parameter the host sets, and a state it restores.
+        const auto width = host->findParameter ("Mid Width");
+        ASSERT_TRUE (host->setParameter (width, 0.25));
+        host->runEventLoop (50);
+        const auto state = host->getState();
+        ASSERT_GT (state.getSize(), 0u);
+        ASSERT_TRUE (host->setParameter (width, 0.75));
+        ASSERT_TRUE (host->setState (state));
+        host->runEventLoop (100);
+
+        const auto calls = host->getCalls();
+        EXPECT_EQ (calls.reenteredRestarts, 0);
+        EXPECT_EQ (calls.reenteredEdits, 0);
+        EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0);
+        EXPECT_NEAR (host->getParameter (width), 0.25, 1.0e-6) << "the controller does not hold the restored value";
+    }
+}
+
+} // namespace
