@@ -6,6 +6,7 @@
 #include "support/ImageProbes.h"
 #include "support/ProcessorHelpers.h"
 #include "testhost/SdkHost.h"
+#include "testhost/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,70 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
     }
 }
 
+} // namespace
+
+namespace
+{
+// A window size that the host imposes through IPlugView::onSize alone, wider (as Ardour 7.3 gave
+// it) and taller than the 3:2 design: the screen shows the whole editor at the fitted size,
+// centred, and the editor's background around it, neither the host's window nor black.
+TEST (Vst3SdkHost, AnImposedViewSizeShowsTheWholeEditorCentred)
+{
+    auto host = loadSdkHost();
+    ASSERT_NE (host, nullptr);
+    juce::String error;
+    ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+
+    const auto design = host->getViewSize();
+    ASSERT_EQ (design.getWidth() * 2, design.getHeight() * 3) << design.toString();
+    const auto background = juce::Colour (0xff0c0d10); // the editor's window background
+
+    const struct
+    {
+        const char* name;
+        juce::Rectangle<int> imposed, fitted;
+    } cases[] = {
+        { "wide", { 2110, 842 }, { 423, 0, 1263, 842 } },
+        { "tall", { 900, 1000 }, { 0, 200, 900, 600 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (host->setViewSize (c.fitted.getWidth(), c.fitted.getHeight()));
+        host->runEventLoop (400);
+        const auto expected = screen->grab (c.fitted.withZeroOrigin());
+        ASSERT_EQ (expected.getBounds(), c.fitted.withZeroOrigin());
+
+        ASSERT_TRUE (host->setViewSize (c.imposed.getWidth(), c.imposed.getHeight()));
+        host->runEventLoop (400);
+        EXPECT_EQ (host->getViewSize(), c.imposed.withZeroOrigin()) << "the view took another size";
+        const auto shown = screen->grab (c.imposed.withZeroOrigin()); // clipped to the screen
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("VORL_SNAPSHOT_DIR", {}); folder.isNotEmpty())
+        {
+            const auto file = juce::File (folder).getChildFile (juce::String ("sdk-host-") + c.name + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shown, out);
+        }
+        ASSERT_TRUE (shown.getBounds().contains (c.fitted)) << shown.getBounds().toString();
+
+        const auto inside = shown.getClippedImage (c.fitted);
+        EXPECT_LT (vorltest::countDifferences (inside, expected), c.fitted.getWidth() * c.fitted.getHeight() / 200)
+            << "the centred area does not show the editor at the fitted size";
+
+        int wrong = 0, checked = 0;
+        for (int y = 0; y < shown.getHeight(); y += 5)
+            for (int x = 0; x < shown.getWidth(); x += 5)
+                if (! c.fitted.expanded (1).contains (x, y)
+                    && ! (x >= c.imposed.getWidth() - 25 && y >= c.imposed.getHeight() - 25)) // the corner resizer
+                {
+                    ++checked;
+                    wrong += shown.getPixelAt (x, y) != background ? 1 : 0;
+                }
+        EXPECT_EQ (wrong, 0) << "of " << checked << " pixels around the editor";
+    }
+}
 } // namespace
