@@ -107,6 +107,22 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
 
 namespace
 {
+// What the screen shows of an area once the plug-in has finished drawing it: two reads in a row
+// that agree (a busy machine may take a while after a resize).
+juce::Image settledRead (SdkHost& host, vorlhost::XScreen& screen, juce::Rectangle<int> area)
+{
+    juce::Image previous;
+    for (int attempt = 0; attempt < 30; ++attempt)
+    {
+        host.runEventLoop (150);
+        auto image = screen.grab (area);
+        if (previous.isValid() && vorltest::countDifferences (previous, image) == 0)
+            return image;
+        previous = image;
+    }
+    return previous;
+}
+
 // A window size that the host imposes through IPlugView::onSize alone, wider (as Ardour 7.3 gave
 // it) and taller than the 3:2 design: the screen shows the whole editor at the fitted size,
 // centred, and the editor's background around it, neither the host's window nor black.
@@ -136,14 +152,12 @@ TEST (Vst3SdkHost, AnImposedViewSizeShowsTheWholeEditorCentred)
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (host->setViewSize (c.fitted.getWidth(), c.fitted.getHeight()));
-        host->runEventLoop (400);
-        const auto expected = screen->grab (c.fitted.withZeroOrigin());
+        const auto expected = settledRead (*host, *screen, c.fitted.withZeroOrigin());
         ASSERT_EQ (expected.getBounds(), c.fitted.withZeroOrigin());
 
         ASSERT_TRUE (host->setViewSize (c.imposed.getWidth(), c.imposed.getHeight()));
-        host->runEventLoop (400);
+        const auto shown = settledRead (*host, *screen, c.imposed.withZeroOrigin()); // clipped to the screen
         EXPECT_EQ (host->getViewSize(), c.imposed.withZeroOrigin()) << "the view took another size";
-        const auto shown = screen->grab (c.imposed.withZeroOrigin()); // clipped to the screen
         if (const auto folder = juce::SystemStats::getEnvironmentVariable ("VORL_SNAPSHOT_DIR", {}); folder.isNotEmpty())
         {
             const auto file = juce::File (folder).getChildFile (juce::String ("sdk-host-") + c.name + ".png");
