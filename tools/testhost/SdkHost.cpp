@@ -166,30 +166,18 @@ struct SdkHost::Impl : public Vst::IHostApplication,
         return true;
     }
 
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override
+    tresult countEdit (int HandlerCalls::*counter)
     {
         if (! enterHandler (false))
             return kResultFalse;
         const std::lock_guard<std::mutex> g (callsLock);
-        ++calls.begins;
+        ++(calls.*counter);
         return kResultOk;
     }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override
-    {
-        if (! enterHandler (false))
-            return kResultFalse;
-        const std::lock_guard<std::mutex> g (callsLock);
-        ++calls.performs;
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override
-    {
-        if (! enterHandler (false))
-            return kResultFalse;
-        const std::lock_guard<std::mutex> g (callsLock);
-        ++calls.ends;
-        return kResultOk;
-    }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return countEdit (&HandlerCalls::begins); }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return countEdit (&HandlerCalls::performs); }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return countEdit (&HandlerCalls::ends); }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         if (! enterHandler (true))
