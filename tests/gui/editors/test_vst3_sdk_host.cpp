@@ -1,7 +1,9 @@
 // The module in a host written on the VST3 SDK alone (testhost/SdkHost.h), stricter than JUCE's
 // hosting: the host holds a lock of its own around each of its calls and its component handler
-// takes that lock too, and it sizes the view without asking checkSizeConstraint.
+// takes that lock too, its view runs on the host's own run loop, and it sizes the view without
+// asking checkSizeConstraint.
 
+#include "framework/editor/EditorBase.h"
 #include "product/processor/HalvaneProcessor.h"
 #include "support/ImageProbes.h"
 #include "support/ProcessorHelpers.h"
@@ -182,5 +184,52 @@ TEST (Vst3SdkHost, AnImposedViewSizeShowsTheWholeEditorCentred)
                 }
         EXPECT_EQ (wrong, 0) << "of " << checked << " pixels around the editor";
     }
+}
+} // namespace
+
+namespace
+{
+// A program the user steps to in the editor (the preset bar's next button, clicked with the
+// pointer) is the editor's own edit: the host hears every value as an edit and the program change,
+// on its thread, outside any call of its own.
+TEST (Vst3SdkHost, AProgramPickedInTheEditorIsToldToTheHost)
+{
+    juce::Point<int> nextButton;
+    {
+        halvane::HalvaneProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto* base = dynamic_cast<tessary::EditorBase*> (editor.get());
+        ASSERT_NE (base, nullptr);
+        auto& next = base->getPresetBar().getNextButton();
+        nextButton = editor->getLocalArea (&next, next.getLocalBounds()).getCentre();
+    }
+
+    auto host = loadSdkHost();
+    ASSERT_NE (host, nullptr);
+    juce::String error;
+    ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+    if (! screen->hasPointerControl())
+        GTEST_SKIP() << "the display has no XTEST extension";
+
+    host->clearCalls();
+    const auto position = host->getViewScreenBounds().getPosition() + nextButton;
+    ASSERT_TRUE (screen->movePointer (position));
+    host->runEventLoop (100);
+    ASSERT_TRUE (screen->setButton (1, true));
+    host->runEventLoop (100);
+    ASSERT_TRUE (screen->setButton (1, false));
+    host->runEventLoop (400);
+
+    const auto calls = host->getCalls();
+    EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
+    EXPECT_GT (calls.begins, 80);
+    EXPECT_EQ (calls.begins, calls.ends);
+    EXPECT_GE (calls.performs, calls.begins);
+    EXPECT_GE (calls.restarts, 1);
+    const auto count = host->getNumPrograms();
+    EXPECT_NEAR (host->getParameter (host->getProgramParameter()), 1.0 / (count - 1), 1.0e-6) << "program 1 after Init";
+    screen->movePointer ({ 1900, 1190 });
 }
 } // namespace
