@@ -84,6 +84,14 @@ void postValuesChanged (juce::AudioProcessor& processor)
     });
 }
 
+// The program parameter of the controller takes the processor's current program.
+void showCurrentProgram (Steinberg::Vst::EditController& controller, juce::AudioProcessor& processor,
+                         const Steinberg::Vst::ParameterInfo& info)
+{
+    if (const auto numPrograms = processor.getNumPrograms(); numPrograms > 1)
+        controller.setParamNormalized (info.id, (double) processor.getCurrentProgram() / (double) (numPrograms - 1));
+}
+
 void runQuietly (juce::AudioProcessor& processor, const std::function<void()>& change)
 {
     auto* controller = findEditController (processor);
@@ -110,6 +118,16 @@ void runQuietly (juce::AudioProcessor& processor, const std::function<void()>& c
     } reattach { *controller, *handler };
 
     change();
+
+    // The wrapper sets its program parameter only once this call returns, and the host may read
+    // the values before that.
+    for (Steinberg::int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) == Steinberg::kResultOk
+            && (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
+            showCurrentProgram (*controller, processor, info);
+    }
     postValuesChanged (processor);
 }
 
@@ -126,7 +144,6 @@ void afterRestore (juce::AudioProcessor& processor)
 
     // The controller's parameters take the processor's values; with the values it already holds,
     // the wrapper passes nothing back to the processor or the host.
-    const auto numPrograms = processor.getNumPrograms();
     for (Steinberg::int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
     {
         Steinberg::Vst::ParameterInfo info {};
@@ -134,14 +151,9 @@ void afterRestore (juce::AudioProcessor& processor)
             continue;
 
         if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
-        {
-            if (numPrograms > 1)
-                controller->setParamNormalized (info.id, (double) processor.getCurrentProgram() / (double) (numPrograms - 1));
-        }
+            showCurrentProgram (*controller, processor, info);
         else if (const auto found = byId.find (info.id); found != byId.end())
-        {
             controller->setParamNormalized (info.id, (double) found->second->getValue());
-        }
     }
 
     postValuesChanged (processor);
