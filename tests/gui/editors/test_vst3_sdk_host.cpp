@@ -139,6 +139,9 @@ TEST (Vst3SdkHost, AnImposedViewSizeShowsTheWholeEditorCentred)
 
     const auto design = host->getViewSize();
     ASSERT_EQ (design.getWidth() * 2, design.getHeight() * 3) << design.toString();
+    // The pointer away from the window, so that nothing is hovered in either read.
+    const auto screenArea = screen->getScreenArea();
+    screen->movePointer (screenArea.getBottomRight() - juce::Point<int> (1, 1));
     const auto background = juce::Colour (0xff0c0d10); // the editor's window background
 
     const struct
