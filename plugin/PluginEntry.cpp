@@ -5,12 +5,12 @@
 namespace vorlplugin
 {
 void installMessageThreadRunner();
-void installHostEditAnnouncer();
+void installHostChangeHooks();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     vorlplugin::installMessageThreadRunner();
-    vorlplugin::installHostEditAnnouncer();
+    vorlplugin::installHostChangeHooks();
     return new halvane::HalvaneProcessor();
 }

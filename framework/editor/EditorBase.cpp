@@ -49,17 +49,37 @@ EditorBase::~EditorBase()
     setLookAndFeel (nullptr);
 }
 
+juce::Rectangle<int> EditorBase::getDesignFrame() const noexcept
+{
+    const int w = getWidth(), h = getHeight();
+    const juce::Rectangle<int> whole (0, 0, w, h);
+    if (! keepsDesignAspect || designWidth < 1 || designHeight < 1 || w <= 0 || h <= 0)
+        return whole;
+
+    // A size one pixel off the aspect (the constrainer's rounding) keeps the whole editor.
+    const double byWidth = (double) w / (double) designWidth;
+    if ((double) designHeight * byWidth <= (double) h + 1.0)
+    {
+        const int fittedHeight = juce::roundToInt ((double) designHeight * byWidth);
+        return h - fittedHeight <= 1 ? whole : juce::Rectangle<int> (0, (h - fittedHeight) / 2, w, fittedHeight);
+    }
+
+    const int fittedWidth = juce::roundToInt ((double) designWidth * (double) h / (double) designHeight);
+    return w - fittedWidth <= 1 ? whole : juce::Rectangle<int> ((w - fittedWidth) / 2, 0, fittedWidth, h);
+}
+
 float EditorBase::getScale() const noexcept
 {
-    return designWidth >= 1 ? (float) getWidth() / (float) designWidth : 1.0f;
+    return designWidth >= 1 ? (float) getDesignFrame().getWidth() / (float) designWidth : 1.0f;
 }
 
 juce::Rectangle<int> EditorBase::getContentArea() const
 {
     const float s = getScale();
+    const auto frame = getDesignFrame();
     const int t = truncated (36.0f * s);
     const int b = truncated (26.0f * s);
-    return { 0, t, getWidth(), juce::jmax (juce::jmax (getHeight() - t, 0) - b, 0) };
+    return { 0, t, frame.getWidth(), juce::jmax (juce::jmax (frame.getHeight() - t, 0) - b, 0) };
 }
 
 void EditorBase::paintContent (juce::Graphics&, juce::Rectangle<int>) {}
@@ -91,12 +111,15 @@ void EditorBase::paint (juce::Graphics& g)
 void EditorBase::paintBackground (juce::Graphics& g)
 {
     const float s = getScale();
-    const float width = (float) getWidth();
-    const float height = (float) getHeight();
+    const auto frame = getDesignFrame();
+    const float width = (float) frame.getWidth();
+    const float height = (float) frame.getHeight();
     const float H = juce::jmax (36.0f * s, 0.0f);
     const auto bg = vx::colours::background;
 
     g.fillAll (bg);
+    g.setOrigin (frame.getPosition());
+    g.reduceClipRegion (frame.withZeroOrigin());
 
     const float m = vx::physicalScale (g);
     const auto& backdrop = vx::backdropImage (juce::roundToInt (width * m), juce::roundToInt (height * m));
@@ -174,6 +197,7 @@ void EditorBase::paintOverChildren (juce::Graphics& g)
         return;
 
     const float s = getScale();
+    g.setOrigin (getDesignFrame().getPosition());
     auto r = dropHighlight.toFloat().reduced (s);
     r.setSize (juce::jmax (r.getWidth(), 0.0f), juce::jmax (r.getHeight(), 0.0f));
     g.setColour (juce::Colour ((juce::uint32) processor.accentColour));
@@ -184,8 +208,9 @@ void EditorBase::resized()
 {
     backgroundValid = false;
     const float s = getScale();
-    const int w = getWidth();
-    const int h = getHeight();
+    const auto frame = getDesignFrame();
+    const int w = frame.getWidth();
+    const int h = frame.getHeight();
 
     getProperties().set (vx::props::darkTop, juce::roundToInt (36.0f * s));
 
@@ -239,6 +264,24 @@ void EditorBase::resized()
             for (const auto& [cell, button] : sectionDice.getButtons())
                 if (button != nullptr)
                     result->place (*button, cell, s);
+
+    for (auto* child : getChildren())
+        placeInDesignFrame (*child);
+}
+
+void EditorBase::childrenChanged()
+{
+    for (auto* child : getChildren())
+        placeInDesignFrame (*child);
+}
+
+void EditorBase::placeInDesignFrame (juce::Component& child)
+{
+    // JUCE's corner resizer keeps to the window's corner.
+    if (&child == resizableCorner.get())
+        return;
+    const auto origin = getDesignFrame().getPosition();
+    child.setTransform (juce::AffineTransform::translation ((float) origin.x, (float) origin.y));
 }
 
 void EditorBase::initialiseLayout (const vx::layout::Result& result)
@@ -264,6 +307,7 @@ void EditorBase::initialiseLayout (const vx::layout::Result& result)
 void EditorBase::setResizableAtDesignAspect (int minWidth, int minHeight, int maxWidth, int maxHeight)
 {
     const int W = designWidth, H = designHeight;
+    keepsDesignAspect = H > 0 && W > 0;
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     if (auto* constrainer = getConstrainer())
@@ -290,6 +334,8 @@ bool EditorBase::isInterestedInFileDrag (const juce::StringArray& files)
 
 void EditorBase::fileDragMove (const juce::StringArray&, int x, int y)
 {
+    x -= getDesignFrame().getX();
+    y -= getDesignFrame().getY();
     const auto area = getDropHighlight != nullptr ? getDropHighlight (x, y) : getContentArea();
     if (area != dropHighlight)
     {
@@ -310,7 +356,7 @@ void EditorBase::filesDropped (const juce::StringArray& files, int x, int y)
     repaint();
     const auto file = firstDroppableFile (files);
     if (onFileDrop != nullptr && file != juce::File())
-        onFileDrop (file, x, y);
+        onFileDrop (file, x - getDesignFrame().getX(), y - getDesignFrame().getY());
 }
 
 } // namespace tessary

@@ -36,8 +36,8 @@ public:
     explicit EditorBase (BaseProcessor& processor);
     ~EditorBase() override;
 
-    // Receives a dropped audio file and the drop position; no file drags are accepted while it is
-    // empty.
+    // Receives a dropped audio file and the drop position (in the design frame's coordinates, as
+    // the content area); no file drags are accepted while it is empty.
     std::function<void (const juce::File& file, int x, int y)> onFileDrop;
     // Maps a drag position to the rectangle to outline; the content area when empty.
     std::function<juce::Rectangle<int> (int x, int y)> getDropHighlight;
@@ -48,7 +48,13 @@ public:
     // Switches to layout mode once the subclass's components exist (see the header comment).
     void initialiseLayout (const vx::layout::Result& result);
 
-    // editor width / design width, 1 when the design width is below 1.
+    // The area the design fills: the whole editor, or, when a host imposes a size of another
+    // aspect on an editor resizable at its design aspect, the largest area of the design aspect
+    // centred in it (the rest shows the window background). Children are laid out in this area's
+    // coordinates and shown offset by its position; getContentArea is in them too.
+    juce::Rectangle<int> getDesignFrame() const noexcept;
+
+    // design frame width / design width, 1 when the design width is below 1.
     float getScale() const noexcept;
     int getDesignWidth() const noexcept { return designWidth; }
     int getDesignHeight() const noexcept { return designHeight; }
@@ -73,6 +79,7 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void childrenChanged() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
@@ -97,6 +104,8 @@ protected:
 private:
     juce::File firstDroppableFile (const juce::StringArray& files) const;
     void paintBackground (juce::Graphics& g);
+    // Shows a child at the design frame's position.
+    void placeInDesignFrame (juce::Component& child);
 
     BaseProcessor& processor;
     tessary::LookAndFeel lookAndFeel;
@@ -105,6 +114,7 @@ private:
     vx::HelpBar helpBar;
     int designWidth = 800, designHeight = 500;
     bool layoutMode = false;
+    bool keepsDesignAspect = false;
     juce::Rectangle<int> dropHighlight;
     vx::SectionDice sectionDice;
     juce::Image background;

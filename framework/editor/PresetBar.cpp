@@ -191,7 +191,7 @@ bool PresetBar::loadEntry (const PresetEntry& entry)
     {
         loaded = entry.index < processor.getNumPrograms();
         if (loaded)
-            processor.setCurrentProgram (entry.index);
+            processor.selectProgram (entry.index);
     }
     else
     {

@@ -48,28 +48,34 @@ float settledValue (const juce::RangedAudioParameter& parameter, float normalise
 // own UI thread while JUCE's message thread is another one. The plug-in wrapper then holds every
 // parameter change back and hands it to the host with a later block, after (and over) edits the
 // host makes in between. A runner makes the calling thread the message thread while the work
-// runs, so that the host hears every change at once; the plug-in's entry installs one. Without a
-// runner, or on the message thread, the work just runs.
+// runs, so that the wrapper passes every change on at once; the plug-in's entry installs one.
+// Without a runner, or on the message thread, the work just runs.
 using MessageThreadRunner = void (*) (const std::function<void()>& work);
 void setMessageThreadRunner (MessageThreadRunner runner) noexcept;
 void runAsMessageThread (const std::function<void()>& work);
 
-// Tells the host's component handler (a VST3 IComponentHandler) of a parameter's new value. A host
-// restoring a state may still hold parameter edits of its own, queued for the next block before
-// the restore (a program it applied first, for one): those would land on top of the restored
-// values. Announcing each value the restore changed puts the restored one last. The plug-in's
-// entry installs it; without one nothing is announced.
-using HostEditAnnouncer = void (*) (Steinberg::FUnknown* componentHandler, const juce::String& parameterId,
-                                    float normalised);
-void setHostEditAnnouncer (HostEditAnnouncer announcer) noexcept;
+// What the plug-in's VST3 side does around a change that a host starts with a call of its own (a
+// program picked through the program parameter, a state restore). A host may hold a lock of its
+// own around such a call and take it again when the plug-in calls back (restartComponent, or
+// beginEdit, performEdit and endEdit), and it asked for the change: so nothing is announced to it
+// from inside the call. `quietly` runs the change with the edit controller's values following
+// every parameter but nothing reaching the host; `restored` brings the edit controller's values to
+// the processor's after a restore. Both then post one request that the host read every value
+// again, after its call has returned. The plug-in's entry installs them; without them (a processor
+// used in-process) host-started changes are told like any other.
+struct HostChangeHooks
+{
+    void (*quietly) (juce::AudioProcessor& processor, const std::function<void()>& change) = nullptr;
+    void (*restored) (juce::AudioProcessor& processor) = nullptr;
+};
+void setHostChangeHooks (HostChangeHooks hooks) noexcept;
 
 // The framework's processor: parameter tree, effective (Vary-modulated) values, Vary engine and
 // clock, programs, host state, user presets, undo history and Randomise. Products supply the
 // layout, presets, description, accent colour, prepareToPlay and processAudio.
 class BaseProcessor : public juce::AudioProcessor,
                       public juce::ChangeBroadcaster,
-                      public juce::AudioProcessorParameter::Listener,
-                      public juce::VST3ClientExtensions
+                      public juce::AudioProcessorParameter::Listener
 {
 public:
     BaseProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -89,6 +95,8 @@ public:
     bool hasEditor() const override;
     int getNumPrograms() override;
     int getCurrentProgram() override;
+    // Loads a program. A call that does not come from the editor (the host's program parameter)
+    // is a host-started change (see HostChangeHooks).
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -99,9 +107,6 @@ public:
     // juce::AudioProcessorParameter::Listener
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
-
-    // juce::VST3ClientExtensions: the wrapper hands over the host's component handler.
-    void setIComponentHandler (Steinberg::FUnknown* handler) override { componentHandler.store (handler); }
 
     // Hooks for products.
     virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
@@ -125,6 +130,9 @@ public:
     juce::File getUserPresetFolder() const;
     std::vector<UserPreset> getUserPresets() const;
     bool loadUserPreset (const juce::File& file);
+    // A program the user picked in the editor: loaded and told to the host, gesture by gesture,
+    // followed by a program change.
+    void selectProgram (int index);
 
     // Snapshots, undo and Randomise (message thread unless stated).
     juce::ValueTree captureState(); // any thread
@@ -179,7 +187,7 @@ private:
     std::vector<juce::ValueTree> undoHistory;
     int undoIndex = -1;
     juce::Random random;
-    std::atomic<Steinberg::FUnknown*> componentHandler { nullptr };
+    bool editorSelectsProgram = false; // message thread
     // The normalised value each parameter was last set to and told its listeners (the host
     // among them), index-aligned with effectiveValues. A choice's own value is always one of its
     // steps even when the host set one in between; this still holds the host's.

@@ -98,7 +98,8 @@ juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Str
 }
 
 std::atomic<MessageThreadRunner> messageThreadRunner { nullptr };
-std::atomic<HostEditAnnouncer> hostEditAnnouncer { nullptr };
+std::atomic<decltype (HostChangeHooks::quietly)> quietHostChange { nullptr };
+std::atomic<decltype (HostChangeHooks::restored)> hostStateRestored { nullptr };
 
 // A stored plain value as the parameter's normalised value: non-numbers read as 0, then the
 // value is clamped and snapped into the parameter's range.
@@ -140,9 +141,10 @@ void setMessageThreadRunner (MessageThreadRunner runner) noexcept
     messageThreadRunner.store (runner);
 }
 
-void setHostEditAnnouncer (HostEditAnnouncer announcer) noexcept
+void setHostChangeHooks (HostChangeHooks hooks) noexcept
 {
-    hostEditAnnouncer.store (announcer);
+    quietHostChange.store (hooks.quietly);
+    hostStateRestored.store (hooks.restored);
 }
 
 void runAsMessageThread (const std::function<void()>& work)
@@ -200,41 +202,58 @@ void BaseProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= (int) programs.size())
         return;
 
-    // A host changes programs through the wrapper's program parameter, often from its own UI
-    // thread while JUCE's message thread is another one. Such a change runs as the message
-    // thread (performWithUndo does), so that every value reaches the host at once. The host asked
-    // for the program and has heard every value: the wrapper's restart request that telling it of
-    // a program change brings would only reach it later from another thread and make it read the
-    // values again (after edits it made in between), and a host may hold a lock of its own around
-    // the change that its restart handler takes too.
-    const bool fromHostThread = ! juce::MessageManager::existsAndIsCurrentThread();
-    performWithUndo ([this, index]
+    const auto load = [this, index]
     {
-        const auto& program = programs[(size_t) index];
-        currentProgram.store (index);
-        setPresetName (program.name);
-
-        for (auto* p : getParameters())
+        performWithUndo ([this, index]
         {
-            auto* parameter = asRanged (p);
-            if (parameter == nullptr)
-                continue;
+            const auto& program = programs[(size_t) index];
+            currentProgram.store (index);
+            setPresetName (program.name);
 
-            float v = parameter->getDefaultValue();
-            const auto id = parameter->getParameterID();
-            for (const auto& [presetId, plain] : program.values)
-                if (presetId == id)
-                    v = parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (plain));
+            for (auto* p : getParameters())
+            {
+                auto* parameter = asRanged (p);
+                if (parameter == nullptr)
+                    continue;
 
-            setWithGesture (*parameter, v);
-        }
+                float v = parameter->getDefaultValue();
+                const auto id = parameter->getParameterID();
+                for (const auto& [presetId, plain] : program.values)
+                    if (presetId == id)
+                        v = parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (plain));
 
-        programLoaded (index);
-        vary.readState ({});
-    });
+                setWithGesture (*parameter, v);
+            }
 
-    if (! fromHostThread)
+            programLoaded (index);
+            vary.readState ({});
+        });
+    };
+
+    // The host changes programs through the wrapper's program parameter, often from its own UI
+    // thread while JUCE's message thread is another one, and possibly holding a lock of its own
+    // that its handlers take too. It asked for the program: the change runs quietly and the host
+    // reads the values once its call has returned.
+    if (const auto quietly = quietHostChange.load(); quietly != nullptr && ! editorSelectsProgram)
+    {
+        runAsMessageThread ([this, quietly, &load] { quietly (*this, load); });
+        return;
+    }
+
+    // Without the plug-in's hooks, a change from another thread than the message thread runs as
+    // the message thread (performWithUndo does) and every value reaches the host at once; the
+    // wrapper's restart request that telling it of a program change brings would only reach it
+    // later from another thread and make it read the values again.
+    const bool fromOtherThread = ! juce::MessageManager::existsAndIsCurrentThread();
+    load();
+    if (! fromOtherThread)
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+
+void BaseProcessor::selectProgram (int index)
+{
+    const juce::ScopedValueSetter<bool> fromEditor (editorSelectsProgram, true);
+    setCurrentProgram (index);
 }
 
 //==============================================================================
@@ -278,14 +297,6 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     // other, and every snapshot would copy and compare them); they join the tree once it is live,
     // where JUCE binds only "PARAM" children. Parameters that no child names are reset below.
     const auto& parameters = getParameters();
-    // What the host may hold for each parameter before the restore.
-    std::vector<float> valuesBefore ((size_t) parameters.size(), 0.0f);
-    for (auto* p : parameters)
-    {
-        const auto index = (size_t) p->getParameterIndex();
-        valuesBefore[index] = notifiedValues[index]->load();
-    }
-
     std::vector<juce::var> storedValues ((size_t) parameters.size());
     std::vector<int> lastRecord ((size_t) parameters.size(), -1);
     std::vector<bool> named ((size_t) parameters.size(), false);
@@ -381,19 +392,15 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     // would go on reading a value that the state does not hold.
     settleParameterValues (false);
 
-    // The wrapper tells the host nothing while it restores a state.
-    if (const auto announce = hostEditAnnouncer.load())
-        if (auto* handler = componentHandler.load())
-            for (auto* p : parameters)
-                if (auto* parameter = asRanged (p))
-                    if (std::abs (parameter->getValue() - valuesBefore[(size_t) parameter->getParameterIndex()]) > 1.0e-6f)
-                        announce (handler, parameter->getParameterID(), parameter->getValue());
-
     currentProgram.store (program >= 0 && program < (int) programs.size() ? program : 0);
     setPresetName (name);
 
     readExtraState (extraCopy);
     vary.readState (varyCopy);
+
+    // The wrapper passes nothing of a restore to its edit controller.
+    if (const auto restored = hostStateRestored.load())
+        restored (*this);
 
     juce::WeakReference<BaseProcessor> weakThis (this);
     juce::MessageManager::callAsync ([weakThis]

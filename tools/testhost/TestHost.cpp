@@ -551,7 +551,32 @@ bool HostedPlugin::setProgram (int index, juce::String& error)
         return false;
     }
 
+    if (index == instance->getCurrentProgram())
+    {
+        instance->setCurrentProgram (index);
+        return true;
+    }
+
+    // The plug-in answers a program change by asking the host to read every value again, after
+    // the host's call has returned; a host's event loop runs until it does.
+    struct Answer : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { answered = true; }
+        bool answered = false;
+    } answer;
+
+    instance->addListener (&answer);
     instance->setCurrentProgram (index);
+    for (int waited = 0; ! answer.answered && waited < 2000; waited += 5)
+        pumpMessages (5);
+    instance->removeListener (&answer);
+
+    if (! answer.answered)
+    {
+        error = "the plug-in did not ask the host to read its values after the program change";
+        return false;
+    }
     return true;
 }
 

@@ -143,7 +143,9 @@ public:
 
     //==========================================================================
     // Programs. A program change goes to the plug-in's edit controller through the program-change
-    // parameter, as a plain host does it: no block, message pumping or state reload follows.
+    // parameter, as a plain host does it: no block or state reload follows. Then, as a host's
+    // event loop does, the host runs its messages until the plug-in asks it to read its values
+    // again (at most 2 s; false with a reason when it never does).
     int getNumPrograms();
     juce::StringArray getProgramNames();
     int getCurrentProgram();

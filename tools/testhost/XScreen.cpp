@@ -22,6 +22,10 @@ struct XScreen::Impl
     decltype (&::XGetWindowAttributes) getWindowAttributes = nullptr;
     decltype (&::XGetImage) getImage = nullptr;
     decltype (&::XSync) syncDisplay = nullptr;
+    decltype (&::XCreateWindow) createWindow = nullptr;
+    decltype (&::XMapRaised) mapRaised = nullptr;
+    decltype (&::XResizeWindow) resizeWindow = nullptr;
+    decltype (&::XDestroyWindow) destroyWindow = nullptr;
 
     using FakeMotion = int (*) (Display*, int screen, int x, int y, unsigned long delay);
     using FakeButton = int (*) (Display*, unsigned int button, int isPress, unsigned long delay);
@@ -87,7 +91,9 @@ bool XScreen::open (juce::String& error)
     if (! (load (x.x11, "XOpenDisplay", x.openDisplay) && load (x.x11, "XCloseDisplay", x.closeDisplay)
            && load (x.x11, "XInternAtom", x.internAtom) && load (x.x11, "XDefaultRootWindow", x.defaultRootWindow)
            && load (x.x11, "XGetWindowAttributes", x.getWindowAttributes) && load (x.x11, "XGetImage", x.getImage)
-           && load (x.x11, "XSync", x.syncDisplay)))
+           && load (x.x11, "XSync", x.syncDisplay) && load (x.x11, "XCreateWindow", x.createWindow)
+           && load (x.x11, "XMapRaised", x.mapRaised) && load (x.x11, "XResizeWindow", x.resizeWindow)
+           && load (x.x11, "XDestroyWindow", x.destroyWindow)))
     {
         error = "libX11.so.6 lacks a function the test host needs";
         return false;
@@ -191,6 +197,38 @@ bool XScreen::setButton (int button, bool down)
     impl->fakeButton (impl->display, (unsigned int) button, down ? True : False, 0);
     sync();
     return true;
+}
+
+unsigned long XScreen::createWindow (juce::Rectangle<int> bounds, juce::Colour background)
+{
+    if (bounds.isEmpty())
+        return 0;
+
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = background.getARGB() & 0x00ffffffu;
+    const auto window = impl->createWindow (impl->display, impl->defaultRootWindow (impl->display), bounds.getX(),
+                                            bounds.getY(), (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight(),
+                                            0, CopyFromParent, InputOutput, CopyFromParent,
+                                            CWOverrideRedirect | CWBackPixel, &attributes);
+    if (window != 0)
+        impl->mapRaised (impl->display, window);
+    sync();
+    return window;
+}
+
+void XScreen::resizeWindow (unsigned long window, int width, int height)
+{
+    if (window != 0 && width > 0 && height > 0)
+        impl->resizeWindow (impl->display, window, (unsigned int) width, (unsigned int) height);
+    sync();
+}
+
+void XScreen::destroyWindow (unsigned long window)
+{
+    if (window != 0)
+        impl->destroyWindow (impl->display, window);
+    sync();
 }
 
 void XScreen::sync()

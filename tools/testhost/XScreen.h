@@ -35,6 +35,13 @@ public:
     bool movePointer (juce::Point<int> screenPosition);
     bool setButton (int button, bool down);
 
+    // A plain, mapped top-level window of the host's own at the given screen bounds (placed there
+    // without a window manager's say), filled with the given colour: a parent for a plug-in's
+    // embedded view. 0 when it cannot be made.
+    unsigned long createWindow (juce::Rectangle<int> screenBounds, juce::Colour background);
+    void resizeWindow (unsigned long window, int width, int height);
+    void destroyWindow (unsigned long window);
+
     // Waits until the server has handled every request of this connection.
     void sync();
 

@@ -1,0 +1,238 @@
+// The module in a host written on the VST3 SDK alone (testhost/SdkHost.h), stricter than JUCE's
+// hosting: the host holds a lock of its own around each of its calls and its component handler
+// takes that lock too, its view runs on the host's own run loop, and it sizes the view without
+// asking checkSizeConstraint.
+
+#include "framework/editor/EditorBase.h"
+#include "product/processor/HalvaneProcessor.h"
+#include "support/ImageProbes.h"
+#include "support/ProcessorHelpers.h"
+#include "testhost/SdkHost.h"
+#include "testhost/XScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using vorlhost::SdkHost;
+
+std::unique_ptr<SdkHost> loadSdkHost()
+{
+    juce::String error;
+    auto host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
+    EXPECT_NE (host, nullptr) << error;
+    return host;
+}
+
+// Runs the host's event loop until the plug-in has asked it to read its values again (the
+// request may also come from the plug-in's own thread while no view is attached).
+int waitForValuesChanged (SdkHost& host)
+{
+    const auto count = [&host] { return host.getCalls().valuesChanged; };
+    for (int waited = 0; count() == 0 && waited < 2000; waited += 10)
+        host.runEventLoop (10);
+    host.runEventLoop (50); // and nothing more follows
+    return count();
+}
+
+const char* const checkedParameters[] = { "Mid Width", "Low/Mid", "High Mute", "Mid Width Mod Shape", "Output" };
+
+// A host's own calls (program changes through the program parameter, a parameter change, a state
+// restore), each made holding the host's lock: the plug-in never calls the host's handler from
+// inside them, neither with its view attached to the host's run loop nor without a view. It asks
+// the host once, after the call, to read its values, and the controller then holds the program's
+// values.
+TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
+{
+    halvane::HalvaneProcessor reference;
+
+    for (const bool withView : { true, false })
+    {
+        SCOPED_TRACE (withView ? "view attached to the host's run loop" : "no view");
+        auto host = loadSdkHost();
+        ASSERT_NE (host, nullptr);
+        ASSERT_GT (host->getNumPrograms(), 5);
+
+        if (withView)
+        {
+            juce::String error;
+            ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        }
+        host->clearCalls();
+
+        for (const int program : { 2, 1, 5 })
+        {
+            SCOPED_TRACE ("program " + juce::String (program));
+            ASSERT_TRUE (host->setProgram (program));
+            const auto during = host->getCalls();
+            EXPECT_EQ (during.reenteredRestarts, 0);
+            EXPECT_EQ (during.reenteredEdits, 0);
+
+            EXPECT_EQ (waitForValuesChanged (*host), 1);
+            const auto after = host->getCalls();
+            EXPECT_EQ (after.reenteredRestarts + after.reenteredEdits, 0);
+            EXPECT_EQ (after.begins + after.performs + after.ends, 0) << "the program's values were announced as edits";
+
+            reference.setCurrentProgram (program);
+            for (const auto* name : checkedParameters)
+            {
+                const auto id = host->findParameter (name);
+                auto* parameter = vorltest::parameterNamed (reference, name);
+                ASSERT_NE (parameter, nullptr) << name;
+                EXPECT_NEAR (host->getParameter (id), parameter->getValue(), 1.0e-6) << name;
+            }
+            host->clearCalls();
+        }
+
+        // A parameter the host sets, and a state it restores.
+        const auto width = host->findParameter ("Mid Width");
+        ASSERT_TRUE (host->setParameter (width, 0.25));
+        host->runEventLoop (50);
+        const auto state = host->getState();
+        ASSERT_GT (state.getSize(), 0u);
+        ASSERT_TRUE (host->setParameter (width, 0.75));
+        ASSERT_TRUE (host->setState (state));
+        host->runEventLoop (100);
+
+        const auto calls = host->getCalls();
+        EXPECT_EQ (calls.reenteredRestarts, 0);
+        EXPECT_EQ (calls.reenteredEdits, 0);
+        EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0);
+        EXPECT_NEAR (host->getParameter (width), 0.25, 1.0e-6) << "the controller does not hold the restored value";
+    }
+}
+
+} // namespace
+
+namespace
+{
+// What the screen shows of an area once the plug-in has finished drawing it: two reads in a row
+// that agree (a busy machine may take a while after a resize).
+juce::Image settledRead (SdkHost& host, vorlhost::XScreen& screen, juce::Rectangle<int> area)
+{
+    juce::Image previous;
+    for (int attempt = 0; attempt < 30; ++attempt)
+    {
+        host.runEventLoop (150);
+        auto image = screen.grab (area);
+        if (previous.isValid() && vorltest::countDifferences (previous, image) == 0)
+            return image;
+        previous = image;
+    }
+    return previous;
+}
+
+// A window size that the host imposes through IPlugView::onSize alone, wider (as Ardour 7.3 gave
+// it) and taller than the 3:2 design: the screen shows the whole editor at the fitted size,
+// centred, and the editor's background around it, neither the host's window nor black.
+TEST (Vst3SdkHost, AnImposedViewSizeShowsTheWholeEditorCentred)
+{
+    auto host = loadSdkHost();
+    ASSERT_NE (host, nullptr);
+    juce::String error;
+    ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+
+    const auto design = host->getViewSize();
+    ASSERT_EQ (design.getWidth() * 2, design.getHeight() * 3) << design.toString();
+    // The pointer away from the window, so that nothing is hovered in either read.
+    const auto screenArea = screen->getScreenArea();
+    screen->movePointer (screenArea.getBottomRight() - juce::Point<int> (1, 1));
+    const auto background = juce::Colour (0xff0c0d10); // the editor's window background
+
+    const struct
+    {
+        const char* name;
+        juce::Rectangle<int> imposed, fitted;
+    } cases[] = {
+        { "wide", { 2110, 842 }, { 423, 0, 1263, 842 } },
+        { "tall", { 900, 1000 }, { 0, 200, 900, 600 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (host->setViewSize (c.fitted.getWidth(), c.fitted.getHeight()));
+        const auto expected = settledRead (*host, *screen, c.fitted.withZeroOrigin());
+        ASSERT_EQ (expected.getBounds(), c.fitted.withZeroOrigin());
+
+        ASSERT_TRUE (host->setViewSize (c.imposed.getWidth(), c.imposed.getHeight()));
+        const auto shown = settledRead (*host, *screen, c.imposed.withZeroOrigin()); // clipped to the screen
+        EXPECT_EQ (host->getViewSize(), c.imposed.withZeroOrigin()) << "the view took another size";
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("VORL_SNAPSHOT_DIR", {}); folder.isNotEmpty())
+        {
+            const auto file = juce::File (folder).getChildFile (juce::String ("sdk-host-") + c.name + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shown, out);
+        }
+        ASSERT_TRUE (shown.getBounds().contains (c.fitted)) << shown.getBounds().toString();
+
+        const auto inside = shown.getClippedImage (c.fitted);
+        EXPECT_LT (vorltest::countDifferences (inside, expected), c.fitted.getWidth() * c.fitted.getHeight() / 200)
+            << "the centred area does not show the editor at the fitted size";
+
+        int wrong = 0, checked = 0;
+        for (int y = 0; y < shown.getHeight(); y += 5)
+            for (int x = 0; x < shown.getWidth(); x += 5)
+                if (! c.fitted.expanded (1).contains (x, y)
+                    && ! (x >= c.imposed.getWidth() - 25 && y >= c.imposed.getHeight() - 25)) // the corner resizer
+                {
+                    ++checked;
+                    wrong += shown.getPixelAt (x, y) != background ? 1 : 0;
+                }
+        EXPECT_EQ (wrong, 0) << "of " << checked << " pixels around the editor";
+    }
+}
+} // namespace
+
+namespace
+{
+// A program the user steps to in the editor (the preset bar's next button, clicked with the
+// pointer) is the editor's own edit: the host hears every value as an edit and the program change,
+// on its thread, outside any call of its own.
+TEST (Vst3SdkHost, AProgramPickedInTheEditorIsToldToTheHost)
+{
+    juce::Point<int> nextButton;
+    {
+        halvane::HalvaneProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto* base = dynamic_cast<tessary::EditorBase*> (editor.get());
+        ASSERT_NE (base, nullptr);
+        auto& next = base->getPresetBar().getNextButton();
+        nextButton = editor->getLocalArea (&next, next.getLocalBounds()).getCentre();
+    }
+
+    auto host = loadSdkHost();
+    ASSERT_NE (host, nullptr);
+    juce::String error;
+    ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+    if (! screen->hasPointerControl())
+        GTEST_SKIP() << "the display has no XTEST extension";
+
+    host->clearCalls();
+    const auto position = host->getViewScreenBounds().getPosition() + nextButton;
+    ASSERT_TRUE (screen->movePointer (position));
+    host->runEventLoop (100);
+    ASSERT_TRUE (screen->setButton (1, true));
+    host->runEventLoop (100);
+    ASSERT_TRUE (screen->setButton (1, false));
+    host->runEventLoop (400);
+
+    const auto calls = host->getCalls();
+    EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
+    EXPECT_GT (calls.begins, 80);
+    EXPECT_EQ (calls.begins, calls.ends);
+    EXPECT_GE (calls.performs, calls.begins);
+    EXPECT_GE (calls.restarts, 1);
+    const auto count = host->getNumPrograms();
+    EXPECT_NEAR (host->getParameter (host->getProgramParameter()), 1.0 / (count - 1), 1.0e-6) << "program 1 after Init";
+    screen->movePointer ({ 1900, 1190 });
+}
+} // namespace

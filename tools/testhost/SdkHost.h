@@ -1,0 +1,80 @@
+#pragma once
+
+// A host written on the VST3 SDK's interfaces alone, not on JUCE's hosting: it loads the module,
+// creates the component and its edit controller, connects them and talks to them the way a DAW
+// does. It is stricter than JUCE's hosting where that hides faults that hosts meet:
+//
+// - Like a host guarding its own model, it holds a lock of its own around every call it makes
+//   into the plug-in (program changes, parameter changes, state), and its component handler takes
+//   that lock too. A handler call made from inside one of the host's calls (on the host's thread,
+//   while it holds the lock) would deadlock such a host: it is counted as a re-entry and answered
+//   at once instead. Calls from other threads wait for the lock, as they would in such a host.
+// - Its view frame offers the host's run loop (IRunLoop): once the plug-in's view is attached,
+//   the plug-in's messages and timers run on the host's thread, inside runEventLoop.
+// - It sizes the view as a host that imposes its window's size does: onSize with the size it
+//   chooses, without asking checkSizeConstraint first.
+//
+// One thread (the test's) makes every call; needs an X display for the view.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace vorlhost
+{
+
+class SdkHost
+{
+public:
+    // Loads the bundle's module (once per process) and makes one instance. Null with a reason.
+    static std::unique_ptr<SdkHost> load (const juce::File& bundle, juce::String& error);
+    ~SdkHost();
+
+    // What the plug-in has called on the host's component handler.
+    struct HandlerCalls
+    {
+        int restarts = 0, begins = 0, performs = 0, ends = 0;
+        int valuesChanged = 0; // restarts asking the host to read every parameter value
+        // Calls made while the host's own call was still running on its thread (each one a
+        // deadlock in a host that locks its handlers).
+        int reenteredRestarts = 0, reenteredEdits = 0;
+    };
+    HandlerCalls getCalls() const;
+    void clearCalls();
+
+    // Parameters by the controller's own description.
+    unsigned int findParameter (const juce::String& title) const; // kNoParamId when there is none
+    unsigned int getProgramParameter() const;                      // kNoParamId when there is none
+    int getNumPrograms() const;
+    double getParameter (unsigned int id) const;
+
+    // Host calls, each made holding the host's lock.
+    bool setParameter (unsigned int id, double normalised);
+    bool setProgram (int index); // the program parameter, through setParamNormalized
+    juce::MemoryBlock getState();
+    bool setState (const juce::MemoryBlock& state); // the component's state, then the controller's
+
+    // The plug-in's view, attached to a window of the host's own at the given screen position.
+    bool openView (juce::Point<int> screenPosition, juce::String& error);
+    void closeView();
+    bool isViewOpen() const noexcept;
+    // The window takes the size and the view is told so (IPlugView::onSize), unasked.
+    bool setViewSize (int width, int height);
+    juce::Rectangle<int> getViewScreenBounds() const;
+    // The size the view reports (IPlugView::getSize).
+    juce::Rectangle<int> getViewSize() const;
+    // The colour of the host's window where the view does not cover it.
+    static juce::Colour windowColour() { return juce::Colour (0xffff00ff); }
+
+    // Runs the host's event loop: the run loop's file descriptors and timers, on this thread.
+    void runEventLoop (int milliseconds);
+
+    struct Impl;
+
+private:
+    SdkHost();
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace vorlhost
