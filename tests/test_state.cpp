@@ -3,6 +3,7 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "support/ProcessorHelpers.h"
+#include "support/StoredXmlCases.h"
 #include "framework/processor/StateValues.h"
 #include "product/processor/HalvaneProcessor.h"
 
@@ -298,17 +299,7 @@ TEST (HostState, NamesAndRandomAmountDefaultsWhenAbsent)
 
 // Blobs that must be ignored completely: the state, the undo history and the change messages
 // stay as they were.
-struct IgnoredBlob
-{
-    const char* name;
-    juce::MemoryBlock blob;
-};
-
-void PrintTo (const IgnoredBlob& c, std::ostream* os) { *os << c.name; }
-
-class HostStateIgnored : public ::testing::TestWithParam<IgnoredBlob> {};
-
-TEST_P (HostStateIgnored, ChangesNothing)
+void expectIgnored (const juce::MemoryBlock& blob)
 {
     halvane::HalvaneProcessor p;
     juce::Random random (5);
@@ -321,13 +312,27 @@ TEST_P (HostStateIgnored, ChangesNothing)
     const auto history = p.getUndoHistory().size();
     ChangeCounter changes (p);
 
-    const auto& blob = GetParam().blob;
     p.setStateInformation (blob.isEmpty() ? nullptr : blob.getData(), (int) blob.getSize());
     pump();
 
     EXPECT_EQ (saveState (p), before);
     EXPECT_EQ (p.getUndoHistory().size(), history);
     EXPECT_EQ (changes.count, 0);
+}
+
+struct IgnoredBlob
+{
+    std::string name;
+    juce::MemoryBlock blob;
+};
+
+void PrintTo (const IgnoredBlob& c, std::ostream* os) { *os << c.name; }
+
+class HostStateIgnored : public ::testing::TestWithParam<IgnoredBlob> {};
+
+TEST_P (HostStateIgnored, ChangesNothing)
+{
+    expectIgnored (GetParam().blob);
 }
 
 namespace
@@ -385,10 +390,36 @@ INSTANTIATE_TEST_SUITE_P (
         }() }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Attributes that JUCE's tree would decode as binary data (which this processor never writes),
+// at any count and on any element: without the check, a negative count makes JUCE ask for nearly
+// 2^64 bytes and throw out of the restore, a huge one allocates that much.
+std::vector<IgnoredBlob> binaryPropertyBlobs()
+{
+    std::vector<IgnoredBlob> blobs;
+    for (const auto& c : vorltest::binaryPropertyDocuments())
+        blobs.push_back ({ c.name, rawBlob ("VC2!", (int32_t) c.text.size(), c.text) });
+    return blobs;
+}
+
+INSTANTIATE_TEST_SUITE_P (BinaryProperties, HostStateIgnored, ::testing::ValuesIn (binaryPropertyBlobs()),
+                          [] (const auto& info) { return info.param.name; });
+
+// What fuzzing found: well-formed states with a "base64:value" of -200 or -160 on a child.
+TEST (HostState, FuzzFoundBinaryPropertiesAreIgnored)
+{
+    for (const auto* name : { "binary-property-negative-count-1", "binary-property-negative-count-2" })
+    {
+        SCOPED_TRACE (name);
+        const auto blob = vorltest::fuzzRegression ("host_state", name);
+        ASSERT_GT (blob.getSize(), 100u);
+        expectIgnored (blob);
+    }
+}
+
 // Blobs that are accepted although they are not exactly what this processor writes.
 struct AcceptedBlob
 {
-    const char* name;
+    std::string name;
     juce::MemoryBlock blob;
 };
 
@@ -411,6 +442,17 @@ INSTANTIATE_TEST_SUITE_P (
                        AcceptedBlob { "LengthBeyondData", rawBlob ("VC2!", 1 << 20, mixOnly) },
                        AcceptedBlob { "ShallowNesting", rawBlob ("VC2!", 100000, nested ("<deep a=\"&lt;/n&gt;\"/>", 40)) }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+std::vector<AcceptedBlob> binaryPropertyLookalikeBlobs()
+{
+    std::vector<AcceptedBlob> blobs;
+    for (const auto& c : vorltest::binaryPropertyLookalikes())
+        blobs.push_back ({ c.name, rawBlob ("VC2!", (int32_t) c.text.size(), c.text) });
+    return blobs;
+}
+
+INSTANTIATE_TEST_SUITE_P (BinaryPropertyLookalikes, HostStateAccepted, ::testing::ValuesIn (binaryPropertyLookalikeBlobs()),
+                          [] (const auto& info) { return info.param.name; });
 
 TEST (HostState, StoredValuesAreBroughtIntoRange)
 {
