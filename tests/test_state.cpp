@@ -3,6 +3,7 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "support/ProcessorHelpers.h"
+#include "support/StoredXmlCases.h"
 #include "framework/processor/StateValues.h"
 #include "product/processor/HalvaneProcessor.h"
 
@@ -298,17 +299,7 @@ TEST (HostState, NamesAndRandomAmountDefaultsWhenAbsent)
 
 // Blobs that must be ignored completely: the state, the undo history and the change messages
 // stay as they were.
-struct IgnoredBlob
-{
-    const char* name;
-    juce::MemoryBlock blob;
-};
-
-void PrintTo (const IgnoredBlob& c, std::ostream* os) { *os << c.name; }
-
-class HostStateIgnored : public ::testing::TestWithParam<IgnoredBlob> {};
-
-TEST_P (HostStateIgnored, ChangesNothing)
+void expectIgnored (const juce::MemoryBlock& blob)
 {
     halvane::HalvaneProcessor p;
     juce::Random random (5);
@@ -321,13 +312,28 @@ TEST_P (HostStateIgnored, ChangesNothing)
     const auto history = p.getUndoHistory().size();
     ChangeCounter changes (p);
 
-    const auto& blob = GetParam().blob;
     p.setStateInformation (blob.isEmpty() ? nullptr : blob.getData(), (int) blob.getSize());
     pump();
 
     EXPECT_EQ (saveState (p), before);
     EXPECT_EQ (p.getUndoHistory().size(), history);
     EXPECT_EQ (changes.count, 0);
+}
+
+// A named blob of a table of cases.
+struct BlobCase
+{
+    std::string name;
+    juce::MemoryBlock blob;
+};
+
+void PrintTo (const BlobCase& c, std::ostream* os) { *os << c.name; }
+
+class HostStateIgnored : public ::testing::TestWithParam<BlobCase> {};
+
+TEST_P (HostStateIgnored, ChangesNothing)
+{
+    expectIgnored (GetParam().blob);
 }
 
 namespace
@@ -358,22 +364,22 @@ juce::String deeplyNested (int depth)
 INSTANTIATE_TEST_SUITE_P (
     HostStateBlobs, HostStateIgnored,
     ::testing::Values (
-        IgnoredBlob { "Empty", {} },
-        IgnoredBlob { "EightBytes", juce::MemoryBlock ("VC2!\x01\0\0\0", 8) },
-        IgnoredBlob { "OtherMagic", rawBlob ("VC3!", mixOnly.getNumBytesAsUTF8(), mixOnly) },
-        IgnoredBlob { "ZeroLength", rawBlob ("VC2!", 0, mixOnly) },
-        IgnoredBlob { "NegativeLength", rawBlob ("VC2!", -5, mixOnly) },
-        IgnoredBlob { "NotXml", rawBlob ("VC2!", 11, "hello world") },
-        IgnoredBlob { "TruncatedXml", rawBlob ("VC2!", 30, mixOnly) },
-        IgnoredBlob { "OtherRoot", blobOf ("<STATE><PARAM id=\"mix\" value=\"40\"/></STATE>") },
-        IgnoredBlob { "DocumentType",
+        BlobCase { "Empty", {} },
+        BlobCase { "EightBytes", juce::MemoryBlock ("VC2!\x01\0\0\0", 8) },
+        BlobCase { "OtherMagic", rawBlob ("VC3!", mixOnly.getNumBytesAsUTF8(), mixOnly) },
+        BlobCase { "ZeroLength", rawBlob ("VC2!", 0, mixOnly) },
+        BlobCase { "NegativeLength", rawBlob ("VC2!", -5, mixOnly) },
+        BlobCase { "NotXml", rawBlob ("VC2!", 11, "hello world") },
+        BlobCase { "TruncatedXml", rawBlob ("VC2!", 30, mixOnly) },
+        BlobCase { "OtherRoot", blobOf ("<STATE><PARAM id=\"mix\" value=\"40\"/></STATE>") },
+        BlobCase { "DocumentType",
                       rawBlob ("VC2!", 200, "<!DOCTYPE PARAMS [<!ENTITY v \"40\">]><PARAMS><PARAM id=\"mix\" value=\"&v;\"/></PARAMS>") },
-        IgnoredBlob { "InstructionInsideElement",
+        BlobCase { "InstructionInsideElement",
                       rawBlob ("VC2!", 200, "<PARAMS><PARAM id=\"mix\" value=\"40\"/><?pi x?>text</PARAMS>") },
-        IgnoredBlob { "UnknownEntity", rawBlob ("VC2!", 200, "<PARAMS><PARAM id=\"mix\" value=\"40\"/>&<n><n>;</PARAMS>") },
-        IgnoredBlob { "NestedTooDeep", rawBlob ("VC2!", 100000, nested ({}, 200)) },
-        IgnoredBlob { "NestedWithoutEnd", rawBlob ("VC2!", 1 << 30, deeplyNested (1000000)) },
-        IgnoredBlob { "MalformedUtf8", [] {
+        BlobCase { "UnknownEntity", rawBlob ("VC2!", 200, "<PARAMS><PARAM id=\"mix\" value=\"40\"/>&<n><n>;</PARAMS>") },
+        BlobCase { "NestedTooDeep", rawBlob ("VC2!", 100000, nested ({}, 200)) },
+        BlobCase { "NestedWithoutEnd", rawBlob ("VC2!", 1 << 30, deeplyNested (1000000)) },
+        BlobCase { "MalformedUtf8", [] {
             // A five-byte sequence (no such UTF-8) before the root: JUCE's text functions would
             // read past the end of the blob.
             const char text[] = "<?xml version=\"1.0\"?>\xf8\x88\x80\x80\x80<PARAMS><PARAM id=\"mix\" value=\"40\"/></PARAMS>";
@@ -385,16 +391,36 @@ INSTANTIATE_TEST_SUITE_P (
         }() }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-// Blobs that are accepted although they are not exactly what this processor writes.
-struct AcceptedBlob
+// Each document as a blob of exactly its text.
+std::vector<BlobCase> blobsOf (const std::vector<vorltest::StoredXmlCase>& documents)
 {
-    const char* name;
-    juce::MemoryBlock blob;
-};
+    std::vector<BlobCase> blobs;
+    for (const auto& c : documents)
+        blobs.push_back ({ c.name, rawBlob ("VC2!", (int32_t) c.text.size(), c.text) });
+    return blobs;
+}
 
-void PrintTo (const AcceptedBlob& c, std::ostream* os) { *os << c.name; }
+// Attributes that JUCE's tree would decode as binary data (which this processor never writes),
+// at any count and on any element: without the check, a negative count makes JUCE ask for nearly
+// 2^64 bytes and throw out of the restore, a huge one allocates that much.
+INSTANTIATE_TEST_SUITE_P (BinaryProperties, HostStateIgnored,
+                          ::testing::ValuesIn (blobsOf (vorltest::binaryPropertyDocuments())),
+                          [] (const auto& info) { return info.param.name; });
 
-class HostStateAccepted : public ::testing::TestWithParam<AcceptedBlob> {};
+// What fuzzing found: well-formed states with a "base64:value" of -200 or -160 on a child.
+TEST (HostState, FuzzFoundBinaryPropertiesAreIgnored)
+{
+    for (const auto* name : { "binary-property-negative-count-1", "binary-property-negative-count-2" })
+    {
+        SCOPED_TRACE (name);
+        const auto blob = vorltest::fuzzRegression ("host_state", name);
+        ASSERT_GT (blob.getSize(), 100u);
+        expectIgnored (blob);
+    }
+}
+
+// Blobs that are accepted although they are not exactly what this processor writes.
+class HostStateAccepted : public ::testing::TestWithParam<BlobCase> {};
 
 TEST_P (HostStateAccepted, AppliesTheValues)
 {
@@ -406,11 +432,15 @@ TEST_P (HostStateAccepted, AppliesTheValues)
 
 INSTANTIATE_TEST_SUITE_P (
     HostStateBlobs, HostStateAccepted,
-    ::testing::Values (AcceptedBlob { "LowerCaseRoot", blobOf ("<params><PARAM id=\"mix\" value=\"40\"/></params>") },
-                       AcceptedBlob { "MixedCaseRoot", blobOf ("<Params><PARAM id=\"mix\" value=\"40\"/></Params>") },
-                       AcceptedBlob { "LengthBeyondData", rawBlob ("VC2!", 1 << 20, mixOnly) },
-                       AcceptedBlob { "ShallowNesting", rawBlob ("VC2!", 100000, nested ("<deep a=\"&lt;/n&gt;\"/>", 40)) }),
+    ::testing::Values (BlobCase { "LowerCaseRoot", blobOf ("<params><PARAM id=\"mix\" value=\"40\"/></params>") },
+                       BlobCase { "MixedCaseRoot", blobOf ("<Params><PARAM id=\"mix\" value=\"40\"/></Params>") },
+                       BlobCase { "LengthBeyondData", rawBlob ("VC2!", 1 << 20, mixOnly) },
+                       BlobCase { "ShallowNesting", rawBlob ("VC2!", 100000, nested ("<deep a=\"&lt;/n&gt;\"/>", 40)) }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P (BinaryPropertyLookalikes, HostStateAccepted,
+                          ::testing::ValuesIn (blobsOf (vorltest::binaryPropertyLookalikes())),
+                          [] (const auto& info) { return info.param.name; });
 
 TEST (HostState, StoredValuesAreBroughtIntoRange)
 {

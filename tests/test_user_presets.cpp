@@ -3,6 +3,7 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "support/ProcessorHelpers.h"
+#include "support/StoredXmlCases.h"
 #include "support/TempHome.h"
 #include "product/processor/HalvaneProcessor.h"
 
@@ -245,40 +246,59 @@ TEST_F (UserPresetsTest, OtherRootsAndMissingPartsLoadWhatMatches)
 // Files that must not load: false, and nothing changes, no undo entry and no change message.
 struct RejectedFile
 {
-    const char* name;
+    std::string name;
     std::string bytes;
 };
 
 void PrintTo (const RejectedFile& c, std::ostream* os) { *os << c.name; }
 
 class UserPresetsRejected : public UserPresetsTest,
-                            public ::testing::WithParamInterface<RejectedFile> {};
+                            public ::testing::WithParamInterface<RejectedFile>
+{
+protected:
+    void expectRejected (const void* bytes, size_t size)
+    {
+        p.setCurrentProgram (3);
+        p.vary.setRange (2, 0.2f);
+        pump();
+        const auto before = saveState (p);
+        const auto entries = p.getUndoHistory().size();
+        const auto name = p.getPresetName();
+
+        auto file = folder.getChildFile ("Broken.vxpreset");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (file.replaceWithData (bytes, size));
+
+        // A neighbour that a document type declaration could try to pull in.
+        folder.getChildFile ("values.dtd").replaceWithText ("<!ENTITY v \"40\">");
+
+        ChangeCounter changes (p);
+        EXPECT_FALSE (p.loadUserPreset (file));
+        pump();
+
+        EXPECT_EQ (saveState (p), before);
+        EXPECT_EQ (p.getUndoHistory().size(), entries);
+        EXPECT_EQ (p.getPresetName(), name);
+        EXPECT_EQ (changes.count, 0);
+    }
+};
 
 TEST_P (UserPresetsRejected, LeaveNoTrace)
 {
-    p.setCurrentProgram (3);
-    p.vary.setRange (2, 0.2f);
-    pump();
-    const auto before = saveState (p);
-    const auto entries = p.getUndoHistory().size();
-    const auto name = p.getPresetName();
-
     const auto& bytes = GetParam().bytes;
-    auto file = folder.getChildFile ("Broken.vxpreset");
-    ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    expectRejected (bytes.data(), bytes.size());
+}
 
-    // A neighbour that a document type declaration could try to pull in.
-    folder.getChildFile ("values.dtd").replaceWithText ("<!ENTITY v \"40\">");
-
-    ChangeCounter changes (p);
-    EXPECT_FALSE (p.loadUserPreset (file));
-    pump();
-
-    EXPECT_EQ (saveState (p), before);
-    EXPECT_EQ (p.getUndoHistory().size(), entries);
-    EXPECT_EQ (p.getPresetName(), name);
-    EXPECT_EQ (changes.count, 0);
+// What fuzzing found in host state blobs, as preset files: "base64:value" of -200 or -160 on a child.
+TEST_F (UserPresetsRejected, FuzzFoundBinaryPropertiesLeaveNoTrace)
+{
+    for (const auto* name : { "binary-property-negative-count-1", "binary-property-negative-count-2" })
+    {
+        SCOPED_TRACE (name);
+        const auto text = vorltest::fuzzRegression ("user_preset", name);
+        ASSERT_GT (text.getSize(), 100u);
+        expectRejected (text.getData(), text.getSize());
+    }
 }
 
 namespace
@@ -312,6 +332,30 @@ INSTANTIATE_TEST_SUITE_P (
         RejectedFile { "NestedTooDeep", nestedFile (200, true) },
         RejectedFile { "NestedWithoutEnd", nestedFile (1000000, false) }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Attributes that JUCE's tree would decode as binary data, which presets never hold: without the
+// check, a negative count makes JUCE ask for nearly 2^64 bytes and throw out of the load.
+std::vector<RejectedFile> binaryPropertyFiles()
+{
+    std::vector<RejectedFile> files;
+    for (const auto& c : vorltest::binaryPropertyDocuments())
+        files.push_back ({ c.name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + c.text + "\r\n" });
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P (BinaryProperties, UserPresetsRejected, ::testing::ValuesIn (binaryPropertyFiles()),
+                          [] (const auto& info) { return info.param.name; });
+
+TEST_F (UserPresetsTest, BinaryPropertyLookalikesLoad)
+{
+    for (const auto& c : vorltest::binaryPropertyLookalikes())
+    {
+        SCOPED_TRACE (c.name);
+        p.setCurrentProgram (0);
+        EXPECT_TRUE (p.loadUserPreset (write ("Lookalike.vxpreset", c.text)));
+        EXPECT_FLOAT_EQ (plainOf (p, "mix"), 40.0f);
+    }
+}
 
 TEST_F (UserPresetsTest, MissingFileOrFolderDoesNotLoad)
 {

@@ -4,6 +4,7 @@
 #include "product/processor/HalvaneProcessor.h"
 #include "support/HostedPlugins.h"
 #include "support/ProcessorHelpers.h"
+#include "support/StoredXmlCases.h"
 #include "support/TempFolder.h"
 #include "testhost/Signals.h"
 #include "testhost/TestHost.h"
@@ -377,6 +378,65 @@ TEST (Vst3BoundaryState, AStateMovedToASecondInstanceGivesTheSameOutput)
 
     EXPECT_FALSE (second->setState (juce::MemoryBlock ("junk", 4), error));
     EXPECT_TRUE (error.contains ("not a state")) << error;
+}
+
+// A host's saved state of the plug-in (JUCE's VST3 hosting keeps the component's state as
+// base64 text) with the component's part replaced by the given blob.
+juce::MemoryBlock hostedStateAround (HostedPlugin& plugin, const juce::MemoryBlock& componentState)
+{
+    const auto saved = plugin.getState();
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+    {
+        ADD_FAILURE() << "the host saved no component state";
+        return {};
+    }
+    auto* component = xml->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    return state;
+}
+
+// A project whose plug-in state holds attributes that JUCE's tree would decode as binary data:
+// the host goes on (the bad_alloc thrown by JUCE for a negative count ended the process), the
+// plug-in keeps its state, and a sound state still restores afterwards.
+TEST (Vst3BoundaryState, AStateWithBinaryPropertiesIsRefusedAndTheHostGoesOn)
+{
+    const auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    ASSERT_TRUE (plugin->setProgram (5, error)) << error;
+    setHosted (*plugin, { { "Mid Width", "70" } });
+    const auto sound = plugin->getState();
+    const auto texts = hostedTexts (*plugin);
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> blobs;
+    for (const auto* name : { "binary-property-negative-count-1", "binary-property-negative-count-2" })
+        blobs.emplace_back (name, vorltest::fuzzRegression ("host_state", name));
+    for (const auto& c : vorltest::binaryPropertyDocuments())
+    {
+        const auto xml = juce::parseXML (c.text);
+        ASSERT_NE (xml, nullptr) << c.name;
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        blobs.emplace_back (c.name, blob);
+    }
+
+    for (const auto& [name, blob] : blobs)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_GT (blob.getSize(), 8u);
+        ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, blob), error)) << error;
+        EXPECT_EQ (plugin->getCurrentProgram(), 5);
+        EXPECT_EQ (hostedTexts (*plugin), texts);
+    }
+
+    setHosted (*plugin, { { "Mid Width", "40" } });
+    ASSERT_TRUE (plugin->setState (sound, error)) << error;
+    EXPECT_EQ (hostedTexts (*plugin), texts);
 }
 
 //==============================================================================

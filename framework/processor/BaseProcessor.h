@@ -199,6 +199,8 @@ private:
     static uint32_t makeVarySeed() noexcept;
     // Writes the settled value of every parameter whose normalised value lies between steps.
     void settleParameterValues (bool withGestures);
+    // setStateInformation's work; it may throw while it reads the blob, before anything changes.
+    void restoreState (const void* data, int sizeInBytes);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)

@@ -280,6 +280,21 @@ void BaseProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Nothing may escape from here into the host. JUCE's readers allocate as the text asks and
+    // throw when that cannot be met; everything that depends on the blob's content (reading it,
+    // building the tree and its copies) is done before the live state changes, so a blob that
+    // throws is refused like any other that does not read.
+    try
+    {
+        restoreState (data, sizeInBytes);
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
+void BaseProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = readStateBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (paramsType.toString()))
         return;
@@ -459,11 +474,17 @@ std::vector<UserPreset> BaseProcessor::getUserPresets() const
 
 bool BaseProcessor::loadUserPreset (const juce::File& file)
 {
-    const auto element = readPresetFile (file);
-    if (element == nullptr)
+    // A file that cannot be read into a tree, also one that makes a reader throw, is not loaded.
+    juce::ValueTree tree;
+    try
+    {
+        if (const auto element = readPresetFile (file))
+            tree = juce::ValueTree::fromXml (*element);
+    }
+    catch (const std::exception&)
+    {
         return false;
-
-    const auto tree = juce::ValueTree::fromXml (*element);
+    }
     if (! tree.isValid())
         return false;
 

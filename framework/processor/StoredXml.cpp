@@ -1,6 +1,7 @@
 #include "framework/processor/StoredXml.h"
 
 #include <cstring>
+#include <vector>
 
 namespace tessary
 {
@@ -229,13 +230,50 @@ bool isReadableStateXml (const char* text) noexcept
     return true;
 }
 
+// JUCE's ValueTree takes an attribute whose name starts with this as a binary property and
+// decodes its value as "<byte count>.<base64 digits>", allocating whatever count the text names
+// (a negative one wraps to nearly 2^64 bytes, and the allocation throws). This system never
+// stores binary properties, so a document that holds such an attribute is treated as malformed.
+constexpr const char* binaryPropertyPrefix = "base64:";
+
+// True when an element at or below the given one has an attribute of a binary property. The
+// attributes are taken from a copy, head first, since XmlElement only finds an attribute by
+// walking its list from the start: looking each one up by position would cost the square of
+// their number.
+bool holdsBinaryProperty (const juce::XmlElement& element)
+{
+    juce::XmlElement copy (element);
+    std::vector<juce::XmlElement*> pending { &copy };
+    while (! pending.empty())
+    {
+        auto* e = pending.back();
+        pending.pop_back();
+
+        for (auto name = e->getAttributeName (0); name.isNotEmpty(); name = e->getAttributeName (0))
+        {
+            if (name.startsWith (binaryPropertyPrefix))
+                return true;
+            e->removeAttribute (name);
+        }
+
+        for (auto* child : e->getChildIterator())
+            pending.push_back (child);
+    }
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
 {
     if (! isReadableStateXml (text.toRawUTF8()))
         return {};
 
     // Parsed from text: the reader has no file to resolve external entities against.
-    return juce::parseXML (text);
+    auto element = juce::parseXML (text);
+
+    // A name holds no entities, so an attribute of a binary property needs the prefix in the text.
+    if (element != nullptr && text.contains (binaryPropertyPrefix) && holdsBinaryProperty (*element))
+        return {};
+    return element;
 }
 
 } // namespace
