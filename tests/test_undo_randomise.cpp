@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -390,11 +391,14 @@ TEST (Randomise, RandomAmountIsClamped)
     halvane::HalvaneProcessor p;
     EXPECT_FLOAT_EQ (p.getRandomAmount(), 0.3f);
     const std::pair<float, float> cases[] = { { 1.7f, 1.0f }, { -0.2f, 0.0f }, { 0.45f, 0.45f },
-                                              { std::numeric_limits<float>::infinity(), 1.0f } };
+                                              { std::numeric_limits<float>::infinity(), 1.0f },
+                                              { -std::numeric_limits<float>::infinity(), 0.0f },
+                                              { std::numeric_limits<float>::quiet_NaN(), 0.0f } };
     for (const auto& [in, out] : cases)
     {
         p.setRandomAmount (in);
         EXPECT_FLOAT_EQ (p.getRandomAmount(), out) << in;
+        EXPECT_TRUE (std::isfinite ((double) p.valueTreeState.state.getProperty ("randomAmount"))) << in;
     }
 }
 

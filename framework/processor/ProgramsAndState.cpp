@@ -664,7 +664,9 @@ float BaseProcessor::getRandomAmount() const
 void BaseProcessor::setRandomAmount (float amount)
 {
     std::lock_guard<std::mutex> lock (stateLock);
-    valueTreeState.state.setProperty (randomAmountProperty, (double) juce::jlimit (0.0f, 1.0f, amount), nullptr);
+    // An amount that is no number is none (NaN passes the clamp and would read back as the default).
+    const float stored = std::isnan (amount) ? 0.0f : juce::jlimit (0.0f, 1.0f, amount);
+    valueTreeState.state.setProperty (randomAmountProperty, (double) stored, nullptr);
 }
 
 void randomizeParameter (juce::RangedAudioParameter& parameter, float amount, juce::Random& generator)
