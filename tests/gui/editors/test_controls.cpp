@@ -118,6 +118,43 @@ TEST_F (ControlsTest, KnobFollowsTheParameterAndDoubleClickRestoresTheDefault)
     EXPECT_NEAR (knob.getSlider().getValue(), defaultPlain, 1.0e-3);
 }
 
+// A classic knob's name goes on two lines only between words, at the space that keeps the
+// wider line narrowest, and stays on one line when it fits narrowed or only one line fits.
+TEST_F (ControlsTest, KnobLabelBreaksNamesBetweenWords)
+{
+    const auto font = vx::archivoFont (0.86f * 12.0f);
+    const float narrow = 56.0f; // a knob's width at the generic editor's smallest scale
+    struct Case
+    {
+        const char* text;
+        float width;
+        int maxLines;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        { "High Position Mod Depth", narrow, 2, { "High Position", "Mod Depth" } },
+        { "Low Width Mod Release", narrow, 2, { "Low Width", "Mod Release" } },
+        { "High Position Mod Depth", narrow, 1, { "High Position Mod Depth" } },
+        { "Mix", narrow, 2, { "Mix" } },
+        { "  Mix  ", narrow, 2, { "Mix" } },
+        { "Supercalifragilistic", 20.0f, 2, { "Supercalifragilistic" } },
+        { "A B", 4.0f, 2, { "A", "B" } },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray expected;
+        for (auto* line : c.lines)
+            expected.add (line);
+        EXPECT_EQ (tessary::KnobLabel::breakLines (c.text, font, c.width, c.maxLines, 0.8f), expected)
+            << c.text << " in " << c.width << ", " << c.maxLines << " lines";
+    }
+
+    // A name a little too wide for one line is narrowed onto it rather than broken.
+    const float width = font.getStringWidthFloat ("Low Position");
+    EXPECT_EQ (tessary::KnobLabel::breakLines ("Low Position", font, 0.9f * width, 2, 0.8f).size(), 1);
+    EXPECT_EQ (tessary::KnobLabel::breakLines ("Low Position", font, 0.7f * width, 2, 0.8f).size(), 2);
+}
+
 // The colour of the most opaque pixel in rows [top, bottom) of a picture, and how many pixels
 // there carry ink.
 struct RowInk
