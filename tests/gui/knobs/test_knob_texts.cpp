@@ -274,6 +274,16 @@ TEST (KnobLabel, ColoursFollowTheState)
     }
 }
 
+// The lowest inked rows under the number and under the unit of a run centred at centreX.
+template <typename Ink>
+std::pair<int, int> feetOf (const juce::Image& image, const Run& run, float centreX, Ink&& ink)
+{
+    const int x0 = juce::roundToInt (centreX - 0.5f * run.total());
+    const int unitStart = juce::roundToInt ((float) x0 + run.number + run.gap);
+    return { lowestInk (image, x0, x0 + (int) run.number, image.getHeight(), ink),
+             lowestInk (image, unitStart, unitStart + (int) run.unit, image.getHeight(), ink) };
+}
+
 // Number and unit, set in different fonts, stand on one baseline: the flat feet of "42" and
 // "Hz" end on the same row, in the chip and in the line.
 TEST (KnobTexts, NumberAndUnitShareABaseline)
@@ -282,34 +292,23 @@ TEST (KnobTexts, NumberAndUnitShareABaseline)
     TextSlider slider;
     slider.preview (1);
 
+    auto chip = blank (600, 136);
     {
-        auto image = blank (600, 136);
-        {
-            juce::Graphics g (image);
-            vx::drawKnobReadout (g, { 0.0f, 0.0f, 600.0f, 136.0f }, s, slider, "42 Hz", false);
-        }
-        const auto run = chipRun ("42 Hz", s);
-        const int x0 = juce::roundToInt (300.0f - 0.5f * run.total());
-        const int unitStart = juce::roundToInt ((float) x0 + run.number + run.gap);
-        const auto glyph = [] (juce::Colour c) { return c.getAlpha() == 255 && brightness (c) > 300; };
-        const int numberFoot = lowestInk (image, x0, x0 + (int) run.number, 128, glyph);
-        const int unitFoot = lowestInk (image, unitStart, unitStart + (int) run.unit, 128, glyph);
-        ASSERT_GT (numberFoot, 0);
-        EXPECT_NEAR (numberFoot, unitFoot, 1) << "chip";
+        juce::Graphics g (chip);
+        vx::drawKnobReadout (g, { 0.0f, 0.0f, 600.0f, 136.0f }, s, slider, "42 Hz", false);
     }
+    // Inside the opaque chip, the glyphs are the bright pixels.
+    const auto chipFeet = feetOf (chip.getClippedImage ({ 0, 0, 600, 128 }), chipRun ("42 Hz", s), 300.0f,
+                                  [] (juce::Colour c) { return c.getAlpha() == 255 && brightness (c) > 300; });
+    ASSERT_GT (chipFeet.first, 0);
+    EXPECT_NEAR (chipFeet.first, chipFeet.second, 1) << "chip";
+
+    auto line = blank (600, 160);
     {
-        auto image = blank (600, 160);
-        {
-            juce::Graphics g (image);
-            vx::drawKnobLabel (g, { 0.0f, 20.0f, 600.0f, 120.0f }, s, slider, "Width", false);
-        }
-        const auto run = lineRun ("42 Hz", s);
-        const int x0 = juce::roundToInt (300.0f - 0.5f * run.total());
-        const int unitStart = juce::roundToInt ((float) x0 + run.number + run.gap);
-        const auto glyph = [] (juce::Colour c) { return c.getAlpha() >= 128; };
-        const int numberFoot = lowestInk (image, x0, x0 + (int) run.number, 160, glyph);
-        const int unitFoot = lowestInk (image, unitStart, unitStart + (int) run.unit, 160, glyph);
-        ASSERT_GT (numberFoot, 0);
-        EXPECT_NEAR (numberFoot, unitFoot, 1) << "line";
+        juce::Graphics g (line);
+        vx::drawKnobLabel (g, { 0.0f, 20.0f, 600.0f, 120.0f }, s, slider, "Width", false);
     }
+    const auto lineFeet = feetOf (line, lineRun ("42 Hz", s), 300.0f, [] (juce::Colour c) { return c.getAlpha() >= 128; });
+    ASSERT_GT (lineFeet.first, 0);
+    EXPECT_NEAR (lineFeet.first, lineFeet.second, 1) << "line";
 }
