@@ -66,7 +66,11 @@ juce::StringArray SectionDice::collect (const juce::String& panelID, bool visibl
     if (editor == nullptr || result == nullptr)
         return ids;
 
-    const auto* panel = result->findPanel (panelID);
+    // Of several panels with one ID, the last one counts.
+    const layout::Panel* panel = nullptr;
+    for (auto& candidate : result->panels)
+        if (candidate.id == panelID)
+            panel = &candidate;
     if (panel == nullptr)
         return ids;
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the threading stress test in build-tsan/ (clang-14 with ThreadSanitizer; see
 # cmake/VorlSanitizers.cmake) and runs it for a bounded time: the audio thread processes blocks
-# while the message thread loads programs and presets, undoes, redoes, randomises and sets Vary,
-# and a host thread saves and restores the state. Fails on any data race, lock-order inversion or
+# with the host tempo changing from block to block, while the message thread loads programs and
+# presets, undoes, redoes, randomises, sets Vary and ticks and paints the modulator preview, and a
+# host thread saves and restores the state. Fails on any data race, lock-order inversion or
 # failed check.
 #
 #   STRESS_SECONDS   seconds to run (default 30)

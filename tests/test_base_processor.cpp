@@ -125,25 +125,56 @@ TEST (BaseProcessor, ValuePointers)
     EXPECT_FLOAT_EQ (p.getValuePointer ("pick")->load(), 1.0f);
 }
 
+// A host transport that counts the reads of its position.
+struct CountingPlayHead : vorltest::TestPlayHead
+{
+    mutable int reads = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        ++reads;
+        return vorltest::TestPlayHead::getPosition();
+    }
+};
+
 TEST (BaseProcessor, HostTempoAndTransport)
 {
     ProbeProcessor p;
-    EXPECT_EQ (p.getHostBpm(), 120.0); // no play head
+    EXPECT_EQ (p.getHostBpm(), 120.0); // before any read
+    // The tempo getHostBpm gives after the transport was read (as the audio thread reads it in
+    // a block), and whether getHostBpm itself asked the play head.
+    CountingPlayHead head;
+    const auto tempoAfterARead = [&]
+    {
+        p.getTransport();
+        const int readsBefore = head.reads;
+        const double bpm = p.getHostBpm();
+        EXPECT_EQ (head.reads, readsBefore) << "getHostBpm asked the play head";
+        return bpm;
+    };
+
+    EXPECT_EQ (tempoAfterARead(), 120.0); // no play head
     const auto none = p.getTransport();
     EXPECT_FALSE (none.isPlaying);
     EXPECT_EQ (none.ppqPosition, 0.0);
+    EXPECT_EQ (none.bpm, 120.0);
 
-    vorltest::TestPlayHead head;
     p.setPlayHead (&head);
-    EXPECT_EQ (p.getHostBpm(), 120.0); // position without tempo
+    EXPECT_EQ (tempoAfterARead(), 120.0); // position without tempo
 
     struct Case { double bpm; double expected; };
     for (const auto c : { Case { 10, 20 }, Case { 1500, 999 }, Case { 87.5, 87.5 },
                           Case { std::numeric_limits<double>::quiet_NaN(), 120 } })
     {
         head.bpm = c.bpm;
-        EXPECT_EQ (p.getHostBpm(), c.expected) << c.bpm;
+        EXPECT_EQ (tempoAfterARead(), c.expected) << c.bpm;
+        EXPECT_EQ (p.getTransport().bpm, c.expected) << c.bpm;
     }
+
+    // Between reads the tempo is the last one read, whatever the play head says now.
+    head.bpm = 140;
+    EXPECT_EQ (tempoAfterARead(), 140.0);
+    head.bpm = 90;
+    EXPECT_EQ (p.getHostBpm(), 140.0);
 
     head.bpm = 140;
     head.ppq = 12.25;
@@ -160,7 +191,8 @@ TEST (BaseProcessor, HostTempoAndTransport)
     EXPECT_EQ (playing.ppqPosition, 0.0);
 
     head.hasPosition = false;
-    EXPECT_EQ (p.getHostBpm(), 120.0);
+    EXPECT_EQ (tempoAfterARead(), 120.0);
+    EXPECT_EQ (p.getTransport().bpm, 120.0);
     p.setPlayHead (nullptr);
 }
 

@@ -24,6 +24,67 @@ juce::String nameFor (juce::RangedAudioParameter& parameter, const juce::String&
 } // namespace
 
 //==============================================================================
+juce::StringArray KnobLabel::breakLines (const juce::String& text, const juce::Font& font, float width, int maxLines,
+                                         float minimumHorizontalScale)
+{
+    const auto trimmed = text.trim();
+    if (maxLines < 2 || font.getStringWidthFloat (trimmed) * minimumHorizontalScale < width)
+        return { trimmed };
+
+    int best = -1;
+    float bestWidth = 0.0f;
+    for (int i = trimmed.indexOfChar (' '); i > 0; i = trimmed.indexOfChar (i + 1, ' '))
+    {
+        const float wider = juce::jmax (font.getStringWidthFloat (trimmed.substring (0, i).trimEnd()),
+                                        font.getStringWidthFloat (trimmed.substring (i + 1).trimStart()));
+        if (best < 0 || wider < bestWidth)
+        {
+            best = i;
+            bestWidth = wider;
+        }
+    }
+
+    if (best < 0)
+        return { trimmed };
+    return { trimmed.substring (0, best).trimEnd(), trimmed.substring (best + 1).trimStart() };
+}
+
+void KnobLabel::paint (juce::Graphics& g)
+{
+    const auto area = getBorderSize().subtractedFrom (getLocalBounds());
+    const auto font = getLookAndFeel().getLabelFont (*this);
+    const float lineHeight = font.getHeight();
+    const int maxLines = juce::jlimit (1, 2, (int) ((float) area.getHeight() / juce::jmax (lineHeight, 1.0f)));
+
+    if (getText() != linesText || (float) area.getWidth() != linesWidth || lineHeight != linesFontHeight || maxLines != linesMax)
+    {
+        lines = breakLines (getText(), font, (float) area.getWidth(), maxLines, getMinimumHorizontalScale());
+        linesText = getText();
+        linesWidth = (float) area.getWidth();
+        linesFontHeight = lineHeight;
+        linesMax = maxLines;
+    }
+
+    const auto justification = getJustificationType();
+    const float used = lineHeight * (float) lines.size();
+    float y = (float) area.getY();
+    if (justification.testFlags (juce::Justification::verticallyCentred))
+        y += 0.5f * ((float) area.getHeight() - used);
+    else if (justification.testFlags (juce::Justification::bottom))
+        y += (float) area.getHeight() - used;
+
+    g.setFont (font);
+    g.setColour (findColour (juce::Label::textColourId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+    const auto across = juce::Justification (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
+    for (const auto& line : lines)
+    {
+        const auto box = juce::Rectangle<float> ((float) area.getX(), y, (float) area.getWidth(), lineHeight);
+        g.drawFittedText (line, box.getSmallestIntegerContainer(), across, 1, getMinimumHorizontalScale());
+        y += lineHeight;
+    }
+}
+
+//==============================================================================
 Knob::Knob (BaseProcessor& processor, const juce::String& parameterId, const juce::String& labelText)
 {
     auto& parameter = parameterFor (processor, parameterId);
@@ -198,16 +259,16 @@ void Knob::resized()
 
     // The label has room for two lines, so that long names ("Low Position Mod Depth") wrap
     // instead of ending in an ellipsis; a short name sits on the first line, under the knob.
-    // The text follows the knob's size below the 12-px line (at small scales a 12-px line's text
-    // breaks long words apart).
+    // Where the two lines leave less height than the knob's size, the knob gets smaller rather
+    // than reaching above the control.
     const int l = juce::jmax (12, h / 7);
-    label.setFont (vx::archivoFont (0.86f * (float) juce::jmax (10, h / 7)));
+    label.setFont (vx::archivoFont (0.86f * (float) l));
     label.setJustificationType (juce::Justification::centredTop);
     label.setMinimumHorizontalScale (0.8f);
     const int m = juce::jmin (h, 2 * l);
     label.setBounds (0, h - m, w, m);
     const int rest = h - m;
-    const int b = juce::jmax (0, juce::jmin ((int) (4.4 * l), rest, w));
+    const int b = juce::jmax (0, juce::jmin ((int) (4.4 * l), rest - l / 5, w));
     slider.setBounds ((w - b) / 2, rest - l / 5 - b, b, b);
 }
 

@@ -22,6 +22,29 @@ namespace tessary
 inline constexpr const char* varyHelpSuffix = " (Alt+drag: random range)";
 
 //==============================================================================
+// The classic knob's label: its text on as many lines as its height holds, at most two, broken
+// only between words, each line narrowed (down to the label's minimum horizontal scale) where it
+// is still too wide. JUCE's fitted text would break a long name inside a word instead.
+class KnobLabel : public juce::Label
+{
+public:
+    // The text on one line when it fits the width narrowed to the minimum horizontal scale, or
+    // when only one line is allowed; else on two, broken at the space that keeps the wider line
+    // narrowest (one line when it has no space).
+    static juce::StringArray breakLines (const juce::String& text, const juce::Font& font, float width, int maxLines,
+                                         float minimumHorizontalScale);
+
+    void paint (juce::Graphics&) override;
+
+private:
+    // The lines of the last paint, kept while text, font and size stay.
+    juce::StringArray lines;
+    juce::String linesText;
+    float linesWidth = -1.0f, linesFontHeight = -1.0f;
+    int linesMax = -1;
+};
+
+//==============================================================================
 class Knob : public juce::Component,
              public juce::Slider::Listener,
              public juce::Timer
@@ -68,7 +91,7 @@ private:
     juce::String valueText() const;
 
     vx::VarySlider slider;
-    juce::Label label;
+    KnobLabel label;
     bool compact = false;
     juce::String name;
     juce::Font nameFont;           // the compact knob's name font, kept for its height

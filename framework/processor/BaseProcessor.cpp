@@ -246,31 +246,29 @@ std::atomic<float>* BaseProcessor::getValuePointer (const char* parameterId)
     return raw;
 }
 
-double BaseProcessor::getHostBpm()
+double BaseProcessor::getHostBpm() const noexcept
 {
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
-            if (const auto bpm = position->getBpm())
-                if (std::isfinite (*bpm))
-                    return juce::jlimit (20.0, 999.0, *bpm);
-    return 120.0;
+    return lastBlockBpm.load (std::memory_order_relaxed);
 }
 
 Transport BaseProcessor::getTransport()
 {
     Transport transport;
-    transport.bpm = getHostBpm();
 
     if (auto* playHead = getPlayHead())
     {
         if (const auto position = playHead->getPosition())
         {
+            if (const auto bpm = position->getBpm())
+                if (std::isfinite (*bpm))
+                    transport.bpm = juce::jlimit (20.0, 999.0, *bpm);
             transport.isPlaying = position->getIsPlaying();
             if (const auto ppq = position->getPpqPosition())
                 if (std::isfinite (*ppq))
                     transport.ppqPosition = *ppq;
         }
     }
+    lastBlockBpm.store (transport.bpm, std::memory_order_relaxed);
     return transport;
 }
 

@@ -118,8 +118,13 @@ public:
     // parameter, the raw value of any other, null for an unknown ID.
     std::atomic<float>* getValuePointer (const char* parameterId);
 
-    double getHostBpm();
+    // The host transport now, from the play head: inside processBlock only (the plug-in
+    // wrappers write the play head's data there). Publishes the tempo it read.
     Transport getTransport();
+    // The tempo the last getTransport read (20..999; 120 before the first and when the host
+    // gives none): the last block's, for a product that reads the transport in every block. Any
+    // thread; it never asks the play head, so the editor can call it.
+    double getHostBpm() const noexcept;
 
     void excludeFromRandom (std::initializer_list<const char*> ids);
     bool isRandomizable (const juce::String& id) const;
@@ -169,6 +174,7 @@ private:
     float varyGlide = 1.0f;
     std::array<float, VaryEngine::capacity> varyFrom {}, varyTo {};
     double lastHostSampleRate = 0.0;
+    std::atomic<double> lastBlockBpm { 120.0 };
 
 public:
     juce::AudioProcessorValueTreeState valueTreeState;

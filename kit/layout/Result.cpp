@@ -168,6 +168,8 @@ namespace
 
     // The title laid out in its area: the section title font, shrunk (down to 9 units) when the
     // text is wider than the area, vertically centred like Graphics::drawText with centredLeft.
+    // What still does not fit is dropped, whole characters from the end, as drawText without
+    // ellipsis drops them, so that a long title never runs on under the dice button.
     juce::GlyphArrangement layOutSectionTitle (const juce::String& text, juce::Rectangle<float> area, float s)
     {
         auto font = vx::sectionTitleFont (11.5f * s);
@@ -180,6 +182,15 @@ namespace
         const float baseline = area.getY() + (area.getHeight() - font.getHeight()) / 2.0f + font.getAscent();
         glyphs.clear();
         layOutWithFallback (glyphs, text, font, area.getX(), baseline);
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            if (glyphs.getGlyph (i).getRight() > area.getRight() + 0.01f)
+            {
+                glyphs.removeRangeOfGlyphs (i, -1);
+                break;
+            }
+        }
         return glyphs;
     }
 

@@ -437,15 +437,12 @@ void CrossoverSpectrum::mouseDoubleClick (const juce::MouseEvent& e)
     if (std::min (d0, d1) > 34.0f * unit())
         return;
 
+    // JUCE calls this after the second click's mouse-up, so the drag's gestures are closed and
+    // the reset is a gesture of its own.
     auto* parameter = splitParameters[d0 <= d1 ? 0 : 1];
-    // The second click's mouse-down has the drag gestures open already; the reset then goes
-    // inside them instead of nesting another gesture on the same parameter.
-    const bool gestureOpen = dragSplit != -1;
-    if (! gestureOpen)
-        parameter->beginChangeGesture();
+    parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->getDefaultValue());
-    if (! gestureOpen)
-        parameter->endChangeGesture();
+    parameter->endChangeGesture();
     repaint();
 }
 

@@ -64,7 +64,12 @@ ModKnob::ModKnob (HalvaneProcessor& p, int bandIn, int targetIn, SelectCallback 
     varySlot = processor.vary.indexOf (base.getParameterID());
 }
 
-ModKnob::~ModKnob() = default;
+ModKnob::~ModKnob()
+{
+    // A knob closed in the middle of a drag (the host closes the window) still closes what the
+    // drag opened: the host's gesture, or the Vary edit's undo step.
+    endDrag();
+}
 
 int ModKnob::varyIndex() const
 {
@@ -345,6 +350,11 @@ void ModKnob::mouseDrag (const juce::MouseEvent& e)
 }
 
 void ModKnob::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void ModKnob::endDrag()
 {
     if (dragMode == dragBase)
         baseAttachment.endGesture();

@@ -81,6 +81,7 @@ public:
 
 private:
     void showMenu();
+    void endDrag(); // closes the open drag's gesture or Vary edit
     void setBaseNormalised (float normalised);   // one complete gesture
     void setDepthNormalised (float normalised);  // one complete gesture
     float varyRangeNow() const;

@@ -1,13 +1,15 @@
-// Threading stress test, run under ThreadSanitizer: the audio thread processes blocks while the
-// message thread loads programs and user presets, undoes and redoes, randomises, resets bands and
-// sets Vary ranges, the rate and the Random amount, and a third thread (the host's) saves and
-// restores the state. Besides the sanitizer's own reports it checks that every preset name it
+// Threading stress test, run under ThreadSanitizer: the audio thread processes blocks, with the
+// host's tempo changing from block to block, while the message thread loads programs and user
+// presets, undoes and redoes, randomises, resets bands, sets Vary ranges, the rate and the Random
+// amount, and ticks and paints the editor's modulator preview on a tempo-synced modulator (which
+// reads the tempo), and a third thread (the host's) saves and restores the state. Besides the sanitizer's own reports it checks that every preset name it
 // sees is whole, that effective values stay inside their ranges, and that once the threads stop
 // no parameter write is lost between the parameters, the tree's values, the effective values and
 // the saved state.
 //
 //   vorl_stress [seconds]     (default: STRESS_SECONDS, else 20)
 
+#include "product/editor/ModPreview.h"
 #include "product/processor/HalvaneProcessor.h"
 #include "support/ProcessorHelpers.h"
 
@@ -24,17 +26,27 @@ namespace
 
 using vorltest::rangedParameters;
 
+// The host's transport as a plug-in wrapper hands it over: plain fields that the audio thread
+// writes before each block (as JUCE's VST3 wrapper copies the host's process context), valid only
+// inside processBlock. A read from any other thread races with those writes; the sanitizer need
+// not see every such race (atomics elsewhere order many of them), so the play head also counts
+// the reads made outside the audio thread.
 struct PlayHead : juce::AudioPlayHead
 {
-    std::atomic<double> ppq { 0.0 };
-    std::atomic<bool> playing { true };
+    double ppq = 0.0;
+    double bpm = 128.0;
+    bool playing = true;
+    std::atomic<std::thread::id> audioThread {};
+    mutable std::atomic<int> foreignReads { 0 };
 
     juce::Optional<PositionInfo> getPosition() const override
     {
+        if (std::this_thread::get_id() != audioThread.load())
+            ++foreignReads;
         PositionInfo info;
-        info.setIsPlaying (playing.load());
-        info.setBpm (128.0);
-        info.setPpqPosition (ppq.load());
+        info.setIsPlaying (playing);
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
         return info;
     }
 };
@@ -121,6 +133,7 @@ int main (int argc, char** argv)
 
     std::thread audio ([&]
     {
+        head.audioThread = std::this_thread::get_id();
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         juce::Random noise (1);
@@ -130,8 +143,10 @@ int main (int argc, char** argv)
             for (int c = 0; c < 2; ++c)
                 for (int s = 0; s < 256; ++s)
                     buffer.setSample (c, s, noise.nextFloat() * 2.0f - 1.0f);
+            const double bpm = 60.0 + (double) (blocks.load() % 121);
+            head.bpm = bpm;
             head.ppq = ppq;
-            ppq += 256.0 / 48000.0 * 128.0 / 60.0;
+            ppq += 256.0 / 48000.0 * bpm / 60.0;
             p.processBlock (buffer, midi);
 
             for (size_t i = 0; i < parameters.size(); ++i)
@@ -167,12 +182,19 @@ int main (int argc, char** argv)
         }
     });
 
+    // The editor's modulator preview, on the mid band's width modulator, synced to the tempo.
+    halvane::ModPreview preview (p);
+    preview.setBounds (0, 0, 240, 96);
+    juce::Image previewImage (juce::Image::ARGB, 240, 96, true, juce::SoftwareImageType());
+    auto* previewSync = p.valueTreeState.getParameter ("midWidSync");
+    std::atomic<int> badTempos { 0 };
+
     // The message thread: the editor's batch edits and single knob moves.
     juce::Random random (2024);
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
     while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
-        switch (random.nextInt (14))
+        switch (random.nextInt (18))
         {
             case 0: p.setCurrentProgram (random.nextInt (p.getNumPrograms())); break;
             case 1: p.randomize(); break;
@@ -196,7 +218,23 @@ int main (int argc, char** argv)
                 break;
             }
             case 12: p.canUndo(); p.canRedo(); break;
-            default: p.getUserPresets(); break;
+            case 13: p.getUserPresets(); break;
+            default:
+            {
+                // The preview's frame: the tick, sometimes a paint; both read the tempo.
+                if (previewSync->getValue() < 0.5f)
+                    previewSync->setValueNotifyingHost (1.0f);
+                preview.tick (1.0 / 60.0);
+                if (edits.load() % 8 == 0)
+                {
+                    juce::Graphics g (previewImage);
+                    preview.paintEntireComponent (g, false);
+                }
+                const double bpm = p.getHostBpm();
+                if (! (bpm >= 60.0 && bpm <= 180.0))
+                    ++badTempos;
+                break;
+            }
         }
         ++edits;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
@@ -218,6 +256,8 @@ int main (int argc, char** argv)
         written.push_back (parameter->getValue());
     }
     {
+        // The audio thread has ended; this thread is the one that processes now.
+        head.audioThread = std::this_thread::get_id();
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         buffer.clear();
@@ -271,6 +311,10 @@ int main (int argc, char** argv)
 
     if (outOfRange.load() > 0)
         fail (juce::String (outOfRange.load()) + " effective values outside their ranges");
+    if (head.foreignReads.load() > 0)
+        fail (juce::String (head.foreignReads.load()) + " reads of the play head outside the audio thread");
+    if (badTempos.load() > 0)
+        fail (juce::String (badTempos.load()) + " tempos that no block had");
     if (tornNames.load() > 0)
         fail (juce::String (tornNames.load()) + " preset names that were not whole");
     if (blocks.load() == 0 || saves.load() == 0 || edits.load() == 0)

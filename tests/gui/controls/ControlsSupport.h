@@ -8,6 +8,7 @@
 #include "framework/editor/LookAndFeel.h"
 #include "support/BareProcessor.h"
 #include "support/ImageProbes.h"
+#include "support/MouseEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,6 +35,7 @@ public:
         window.addToDesktop (0);
         window.setVisible (true);
         peer = window.getPeer();
+        pause();
     }
 
     ~MouseWindow()
@@ -68,20 +70,14 @@ public:
     }
 
     // Lets enough time pass that the next click is not counted as part of a multiple click.
-    void pause() { time += 2000; }
+    void pause() { vorltest::nextMouseEventTime (2000); }
 
     juce::Component& getWindow() noexcept { return window; }
 
 private:
     void send (juce::Point<float> p, juce::ModifierKeys mods)
     {
-        time += 20;
-        // The keyboard modifiers of mouse events come from the global state, as a key event
-        // would have left it.
-        juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                time);
+        vorltest::sendPeerMouseEvent (*peer, p, mods, mods);
     }
 
     tessary::LookAndFeel lookAndFeel { juce::Colour (0xff47c797) };
@@ -92,16 +88,6 @@ private:
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff0c0d10)); }
     } window;
     juce::ComponentPeer* peer = nullptr;
-    juce::int64 time = nextStartTime();
-
-    // Every window starts far from the last event of the one before, so that clicks of two tests
-    // never count as one multiple click of the shared mouse source.
-    static juce::int64 nextStartTime()
-    {
-        static juce::int64 last = juce::Time::currentTimeMillis();
-        last += 60000;
-        return last;
-    }
 };
 
 //==============================================================================

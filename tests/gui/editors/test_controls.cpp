@@ -7,6 +7,8 @@
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
 #include "product/processor/HalvaneProcessor.h"
+#include "support/ImageProbes.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +98,9 @@ TEST_F (ControlsTest, ClassicKnobShowsItsValueWhileHovered)
 TEST_F (ControlsTest, KnobFollowsTheParameterAndDoubleClickRestoresTheDefault)
 {
     tessary::Knob knob (processor, "loVol", {});
+    knob.setSize (94, 112);
     auto* parameter = processor.valueTreeState.getParameter ("loVol");
+    const float defaultPlain = parameter->convertFrom0to1 (parameter->getDefaultValue());
 
     vorltest::setPlainValue (*parameter, -12.0f);
     pump (30);
@@ -104,9 +108,81 @@ TEST_F (ControlsTest, KnobFollowsTheParameterAndDoubleClickRestoresTheDefault)
 
     knob.getSlider().setValue (3.0, juce::sendNotificationSync); // as a drag would, through the attachment
     EXPECT_NEAR (vorltest::plainValue (*parameter), 3.0f, 1.0e-3f);
+    ASSERT_GT (std::abs (3.0f - defaultPlain), 1.0f);
 
-    EXPECT_TRUE (knob.getSlider().isDoubleClickReturnEnabled());
-    EXPECT_NEAR (knob.getSlider().getDoubleClickReturnValue(), parameter->convertFrom0to1 (parameter->getDefaultValue()), 1.0e-6);
+    // A double click on the knob itself, through its window.
+    vorltest::PeerMouse mouse (knob);
+    ASSERT_TRUE (mouse.isValid());
+    mouse.doubleClick (knob.getLocalPoint (&knob.getSlider(), knob.getSlider().getLocalBounds().getCentre().toFloat()));
+    EXPECT_NEAR (vorltest::plainValue (*parameter), defaultPlain, 1.0e-3f);
+    EXPECT_NEAR (knob.getSlider().getValue(), defaultPlain, 1.0e-3);
+}
+
+// A classic knob's name goes on two lines only between words, at the space that keeps the
+// wider line narrowest, and stays on one line when it fits narrowed or only one line fits.
+TEST_F (ControlsTest, KnobLabelBreaksNamesBetweenWords)
+{
+    const auto font = vx::archivoFont (0.86f * 12.0f);
+    const float narrow = 56.0f; // a knob's width at the generic editor's smallest scale
+    struct Case
+    {
+        const char* text;
+        float width;
+        int maxLines;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        { "High Position Mod Depth", narrow, 2, { "High Position", "Mod Depth" } },
+        { "Low Width Mod Release", narrow, 2, { "Low Width", "Mod Release" } },
+        { "High Position Mod Depth", narrow, 1, { "High Position Mod Depth" } },
+        { "Mix", narrow, 2, { "Mix" } },
+        { "  Mix  ", narrow, 2, { "Mix" } },
+        { "Supercalifragilistic", 20.0f, 2, { "Supercalifragilistic" } },
+        { "A B", 4.0f, 2, { "A", "B" } },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray expected;
+        for (auto* line : c.lines)
+            expected.add (line);
+        EXPECT_EQ (tessary::KnobLabel::breakLines (c.text, font, c.width, c.maxLines, 0.8f), expected)
+            << c.text << " in " << c.width << ", " << c.maxLines << " lines";
+    }
+
+    // A name a little too wide for one line is narrowed onto it rather than broken.
+    const float width = font.getStringWidthFloat ("Low Position");
+    EXPECT_EQ (tessary::KnobLabel::breakLines ("Low Position", font, 0.9f * width, 2, 0.8f).size(), 1);
+    EXPECT_EQ (tessary::KnobLabel::breakLines ("Low Position", font, 0.7f * width, 2, 0.8f).size(), 2);
+}
+
+// The colour of the most opaque pixel in rows [top, bottom) of a picture, and how many pixels
+// there carry ink.
+struct RowInk
+{
+    int pixels = 0;
+    juce::Colour strongest;
+};
+
+RowInk inkIn (const juce::Image& image, int top, int bottom)
+{
+    RowInk ink;
+    for (int y = juce::jmax (0, top); y < juce::jmin (bottom, image.getHeight()); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getAlpha() == 0)
+                continue;
+            ++ink.pixels;
+            if (c.getAlpha() > ink.strongest.getAlpha())
+                ink.strongest = c;
+        }
+    return ink;
+}
+
+bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 8)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 TEST_F (ControlsTest, CompactPlacementFollowsTheKnobGeometry)
@@ -129,13 +205,31 @@ TEST_F (ControlsTest, CompactPlacementFollowsTheKnobGeometry)
     EXPECT_EQ (vx::propertyInt (knob.getSlider(), vx::props::knobRole, -1), 7);
     EXPECT_EQ (knob.geometry.knobSize, vx::knobGeometry (0).knobSize);
 
-    // Painting at a size without room for the value chip, and disabled, draws without trouble.
-    knob.setSize (juce::roundToInt (g.cellWidth), juce::roundToInt (g.knobTop + g.knobSize));
+    // What the knob paints itself (its slider hidden): at the cell's size a name line and the
+    // value chip under it.
     knob.geometry = g;
+    knob.getSlider().setVisible (false);
+    const int nameTop = juce::roundToInt (g.labelTop), nameBottom = juce::roundToInt (g.labelTop + g.labelHeight);
+    const int chipTop = juce::roundToInt (g.valueTop);
+    knob.setSize (juce::roundToInt (g.cellWidth), juce::roundToInt (g.cellHeight));
+    auto picture = vorltest::render (knob);
+    EXPECT_GT (inkIn (picture, nameTop, nameBottom).pixels, 20) << "the name";
+    EXPECT_GT (inkIn (picture, chipTop, picture.getHeight()).pixels, 200) << "the chip";
+
+    // Too short for the chip: only the one line, nothing where the chip would start.
+    knob.setSize (juce::roundToInt (g.cellWidth), chipTop + 5);
+    picture = vorltest::render (knob);
+    const auto line = inkIn (picture, nameTop, nameBottom);
+    EXPECT_GT (line.pixels, 20);
+    EXPECT_TRUE (sameRgb (line.strongest, vx::colours::label)) << line.strongest.toDisplayString (true);
+    EXPECT_EQ (inkIn (picture, chipTop, picture.getHeight()).pixels, 0);
+
+    // Disabled, that line is drawn in the disabled text colour.
     knob.setEnabled (false);
-    juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
-    juce::Graphics gr (image);
-    knob.paintEntireComponent (gr, false);
+    picture = vorltest::render (knob);
+    const auto disabled = inkIn (picture, nameTop, nameBottom);
+    EXPECT_GT (disabled.pixels, 20);
+    EXPECT_TRUE (sameRgb (disabled.strongest, vx::colours::textDisabled)) << disabled.strongest.toDisplayString (true);
 }
 
 // An Alt-drag edits the Vary range; its start and end take undo snapshots, so the edit is one

@@ -275,7 +275,8 @@ namespace
 
 // The generic editor for the product's 94 parameters painted whole at the smallest, the design
 // and the largest scale: every control lies inside the editor, none overlaps another, the header
-// is dark and every knob's name has its two lines. With VORL_SNAPSHOT_DIR set, the pictures are
+// is dark and every knob's name has its two lines, in a readable size, under a knob that stays
+// inside its control. With VORL_SNAPSHOT_DIR set, the pictures are
 // written there as PNG files for a look.
 TEST (GenericEditor, ProductParametersAtEveryScale)
 {
@@ -297,8 +298,15 @@ TEST (GenericEditor, ProductParametersAtEveryScale)
             if (i + 1 < controls.size())
                 EXPECT_FALSE (bounds.intersects (controls[i + 1]->getBounds())) << scale << ": control " << i;
             if (auto* knob = dynamic_cast<tessary::Knob*> (controls[i]))
+            {
                 EXPECT_GE (knob->getLabel().getHeight(), 2 * (int) std::floor (knob->getLabel().getFont().getHeight()))
                     << scale << ": " << knob->getDisplayName();
+                // Names no smaller than 0.86 of a 12-px line, and the knob inside its control.
+                EXPECT_GE (knob->getLabel().getFont().getHeight(), 10.3f) << scale << ": " << knob->getDisplayName();
+                EXPECT_TRUE (knob->getLocalBounds().contains (knob->getSlider().getBounds()))
+                    << scale << ": " << knob->getDisplayName() << " " << knob->getSlider().getBounds().toString();
+                EXPECT_LE (knob->getSlider().getBottom(), knob->getLabel().getY()) << scale << ": " << knob->getDisplayName();
+            }
         }
         EXPECT_FALSE (editor->getPresetBar().getBounds().intersects (editor->getRandomBar().getBounds()));
 

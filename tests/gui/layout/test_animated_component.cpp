@@ -150,11 +150,27 @@ TEST (AnimatedComponent, UnitFromHeightOrOverride)
 
 TEST (AnimatedComponent, DefaultTickRepaints)
 {
-    // A plain AnimatedComponent only repaints: ticking it off screen is harmless.
+    // Records the repaints that reach the component (JUCE hands every repaint of a visible
+    // component to its cached image first).
+    struct Repaints : juce::CachedComponentImage
+    {
+        int whole = 0, parts = 0;
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++whole; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++parts; return true; }
+        void releaseResources() override {}
+    };
+
     vx::AnimatedComponent view;
     view.setSize (10, 10);
+    view.setVisible (true);
+    auto* repaints = new Repaints();
+    view.setCachedComponentImage (repaints); // owned by the view
+    repaints->whole = repaints->parts = 0;
+
     view.tick (0.1);
-    SUCCEED();
+    EXPECT_EQ (repaints->whole, 1) << "the whole component";
+    EXPECT_EQ (repaints->parts, 0);
 }
 
 TEST (AnimatedComponent, BackupTimerTicksWithoutADisplay)

@@ -163,6 +163,47 @@ TEST (LayoutResult, TitleAreaLeavesRoomForTheDice)
     EXPECT_FLOAT_EQ (r.titleArea (tiny, 1.0f).getWidth(), 0.0f);
 }
 
+TEST (LayoutResult, ATitleTooWideEvenAtItsSmallestSizeIsCut)
+{
+    // A narrow panel with a dice cell: the title shrinks to 9 units and still does not fit, so
+    // the characters that would run on under the dice button are left out.
+    Result r;
+    r.width = 200;
+    r.height = 100;
+    Panel panel;
+    panel.id = "p";
+    panel.title = "Modulation Matrix And More";
+    panel.bounds = { 0, 0, 110, 80 };
+    panel.diceCell = "p$dice";
+    r.panels.push_back (panel);
+
+    for (const float s : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (s);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (200 * s), juce::roundToInt (100 * s), true);
+        juce::Graphics g (image);
+        r.paint (g, s);
+
+        const auto area = r.titleArea (r.panels[0], s);
+        auto glyphs = r.paintCache.titleGlyphs[0]; // a copy: its queries are not const
+        ASSERT_GT (glyphs.getNumGlyphs(), 3);
+        EXPECT_LT (glyphs.getNumGlyphs(), panel.title.length());
+        EXPECT_LE (glyphs.getBoundingBox (0, -1, true).getRight(), area.getRight() + 0.01f);
+        EXPECT_EQ (glyphs.getGlyph (0).getCharacter(), (juce::juce_wchar) 'M');
+        EXPECT_EQ (glyphs.getGlyph (glyphs.getNumGlyphs() - 1).getCharacter(),
+                   panel.title.toUpperCase()[glyphs.getNumGlyphs() - 1]) << "the start is kept, no ellipsis";
+
+        // Nothing of the title is drawn where the dice button sits.
+        const int diceLeft = juce::roundToInt (area.getRight()) + 1;
+        int titleInk = 0;
+        for (int y = juce::roundToInt (area.getY() + 4 * s); y < juce::roundToInt (area.getBottom() - 4 * s); ++y)
+            for (int x = diceLeft; x < juce::roundToInt (98 * s); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.45f)
+                    ++titleInk;
+        EXPECT_EQ (titleInk, 0);
+    }
+}
+
 TEST (LayoutResult, SeparatorsOnlyBetweenLanesOfOneRowInOnePanel)
 {
     Result r;

@@ -98,6 +98,18 @@ TEST_F (SectionDiceTest, CollectsIdsOfThePanelsCellsInOrderFirstSeen)
     editor.removeAllChildren();
 }
 
+TEST_F (SectionDiceTest, OfPanelsSharingAnIdTheLastCounts)
+{
+    Tagged first (editor, "inA", "a1");
+    Tagged second (editor, "inB", "b1");
+    ASSERT_EQ (result.panels[1].id, "b");
+    result.panels[1].id = "a"; // the panel with the cell b1 now also has the ID "a"
+
+    dice.attach (editor, result, {}, {}, {}, {});
+    EXPECT_EQ (dice.collect ("a", false), juce::StringArray ({ "inB" }));
+    editor.removeAllChildren();
+}
+
 TEST_F (SectionDiceTest, FilterAndVisibility)
 {
     Tagged shown (editor, "keep", "a1");
@@ -188,8 +200,18 @@ TEST_F (SectionDiceTest, WithoutCallbackAClickDoesNothing)
     dice.attach (editor, result, {}, {}, {}, {});
     auto* button = dice.findButton ("a$dice");
     ASSERT_NE (button, nullptr);
+
+    // The button's own action runs and returns without calling the missing callback.
+    auto action = button->onClick;
+    ASSERT_TRUE (action);
+    int clicks = 0;
+    button->onClick = [&]
+    {
+        ++clicks;
+        EXPECT_NO_THROW (action());
+    };
     click (*button);
-    SUCCEED();
+    EXPECT_EQ (clicks, 1);
     editor.removeAllChildren();
 }
 

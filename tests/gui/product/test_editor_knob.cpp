@@ -145,13 +145,29 @@ TEST (TargetKnob, DoubleClickWheelAndKeys)
 
     f.setPlain ("midPos", 40.0f);
     f.setPlain ("midPosDepth", 60.0f);
-    mouse.doubleClick (ringPoint (knob));
-    EXPECT_EQ (f.plain ("midPosDepth"), 0.0f);
-    EXPECT_NEAR (f.plain ("midPos"), 40.0f, 0.01f);
+    f.editor->selectModulator (4);
+    {
+        // Each click of a double click is a press and release of its own: it selects the
+        // modulator and opens and closes a drag gesture; the reset after it is one more gesture.
+        ParameterLog log { { &f.parameter ("midPos"), &f.parameter ("midPosDepth") } };
+        mouse.doubleClick (ringPoint (knob));
+        EXPECT_EQ (f.plain ("midPosDepth"), 0.0f);
+        EXPECT_NEAR (f.plain ("midPos"), 40.0f, 0.01f);
+        EXPECT_EQ (f.editor->getSelectedModulator(), 3);
+        EXPECT_EQ (knob.getDragMode(), ModKnob::dragNone);
+        EXPECT_EQ (log.count ("begin", "midPosDepth"), 3);
+        EXPECT_EQ (log.count ("end", "midPosDepth"), 3);
+        EXPECT_TRUE (log.writesInsideGesture ("midPosDepth"));
+        EXPECT_EQ (log.count ("begin", "midPos"), 0);
+    }
     mouse.doubleClick (knobPoint (knob));
     EXPECT_EQ (f.plain ("midPos"), 0.0f);
+    f.setPlain ("midPos", 40.0f);
     mouse.doubleClick (chipPoint (knob));
-    EXPECT_EQ (f.plain ("midPos"), 0.0f);
+    EXPECT_NEAR (f.plain ("midPos"), 40.0f, 0.01f);
+
+    f.editor->selectModulator (4);
+    f.setPlain ("midPos", 0.0f);
 
     mouse.wheel (ringPoint (knob), 1.0f);
     EXPECT_NEAR (f.normalised ("midPosDepth"), 0.55f, 1.0e-5f);
@@ -172,6 +188,72 @@ TEST (TargetKnob, DoubleClickWheelAndKeys)
     EXPECT_NEAR (f.normalised ("midPos"), 0.46f, 1.0e-5f);
 
     EXPECT_NEAR (*knob.getParameterValue ("anything"), f.plain ("midPos"), 1.0e-4);
+}
+
+// The host closes the window in the middle of a drag: the knob, destroyed with the editor, still
+// ends the gesture its press opened, or writes the Vary edit's closing undo snapshot.
+TEST (TargetKnob, DestroyedMidDragClosesWhatTheDragOpened)
+{
+    struct Case
+    {
+        const char* name;
+        bool ring, alt;
+        int mode;
+    };
+    const Case cases[] = {
+        { "value", false, false, ModKnob::dragBase },
+        { "ring", true, false, ModKnob::dragDepth },
+        { "Alt", false, true, ModKnob::dragVary },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorFixture f;
+        auto& knob = knobAt (f, 1);
+        const int index = knob.varyIndex();
+        ASSERT_GE (index, 0);
+        ParameterLog log { { &f.parameter ("loWid"), &f.parameter ("loWidDepth") } };
+        vorltest::ChangeCounter changes (*f.processor);
+        {
+            Mouse mouse (knob);
+            if (c.alt)
+                mouse.modifiers = juce::ModifierKeys::altModifier;
+            const auto from = c.ring ? ringPoint (knob) : knobPoint (knob);
+            mouse.down (from);
+            mouse.drag (from + juce::Point<float> (0.0f, -50.0f));
+            mouse.drag (from + juce::Point<float> (0.0f, -100.0f));
+            ASSERT_EQ (knob.getDragMode(), c.mode);
+            f.editor.reset(); // with the button still down
+        }
+
+        int begins = 0;
+        for (auto* id : { "loWid", "loWidDepth" })
+        {
+            EXPECT_EQ (log.count ("begin", id), log.count ("end", id)) << id;
+            begins += log.count ("begin", id);
+        }
+
+        if (c.alt)
+        {
+            // The edit's closing snapshot holds the range it reached, and the random bar hears
+            // of the new undo step.
+            EXPECT_EQ (begins, 0);
+            EXPECT_NEAR (f.processor->vary.range (index), 0.25f, 1.0e-5f);
+            const auto& history = f.processor->getUndoHistory();
+            ASSERT_FALSE (history.empty());
+            EXPECT_EQ (f.processor->getUndoIndex(), (int) history.size() - 1);
+            EXPECT_TRUE (tessary::BaseProcessor::statesEqual (history.back(), f.processor->captureState()));
+            pump (20);
+            EXPECT_GE (changes.count, 1);
+            f.processor->undo();
+            EXPECT_EQ (f.processor->vary.range (index), 0.0f);
+        }
+        else
+        {
+            EXPECT_GE (begins, 1);
+        }
+    }
 }
 
 TEST (TargetKnob, ARightClickSelectsAndOpensTheMenuWithoutADrag)

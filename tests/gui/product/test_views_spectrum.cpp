@@ -172,45 +172,61 @@ TEST_F (SpectrumTest, AClickMovesTheNearerSplitAtOnce)
     expectOneGestureEach();
 }
 
-TEST_F (SpectrumTest, DoubleClickResetsTheNearerSplitInsideTheOpenGestures)
+TEST_F (SpectrumTest, DoubleClickResetsTheNearerSplit)
 {
     startAtSplits (300.0f, 4000.0f);
 
+    // Each of the two clicks moves the nearer split to the mouse inside a drag gesture on both
+    // crossovers; after the second release the reset is a gesture of its own.
     const float x = view.frequencyToX (5000.0f);
-    mouse.down (at (x));
-    mouse.up (at (x));
-    mouse.down (at (x), 2);
     mouse.doubleClick (at (x));
-    mouse.up (at (x));
 
     EXPECT_NEAR (plain (*processor, "xHigh"), 2500.0f, 0.5f); // its default
     EXPECT_NEAR (plain (*processor, "xLow"), 300.0f, 0.01f);
+    EXPECT_EQ (view.getDragSplit(), -1);
     for (auto* id : { "xLow", "xHigh" })
     {
-        EXPECT_EQ (log.count ("begin", id), 2) << id;
-        EXPECT_EQ (log.count ("end", id), 2) << id;
+        const int gestures = juce::String (id) == "xHigh" ? 3 : 2;
+        EXPECT_EQ (log.count ("begin", id), gestures) << id;
+        EXPECT_EQ (log.count ("end", id), gestures) << id;
         EXPECT_TRUE (log.writesInsideGesture (id)) << id;
     }
+    ASSERT_GE (log.entries.size(), 3u);
+    const auto last = log.entries.end() - 3;
+    EXPECT_EQ (last[0].kind + " " + last[0].id, "begin xHigh");
+    EXPECT_EQ (last[1].kind + " " + last[1].id, "value xHigh");
+    EXPECT_NEAR (last[1].value, 2500.0f, 0.5f);
+    EXPECT_EQ (last[2].kind + " " + last[2].id, "end xHigh");
 
-    // Far (more than 34 units) from both splits, a double click does nothing.
+    // Left of 40 Hz with "xLow" nearer: the presses keep "xLow" at the end of its range, more
+    // than 34 units from the click, so the double click resets nothing.
     setPlain (*processor, "xLow", 40.0f);
     log.entries.clear();
     view.setSize (1200, 96); // 40 Hz now lies 118 px (more than 34 units) right of the plot's start
-    Mouse (view).doubleClick (at (12.0f));
-    EXPECT_TRUE (log.entries.empty());
+    mouse.doubleClick (at (12.0f));
+    EXPECT_NEAR (plain (*processor, "xLow"), 40.0f, 0.01f);
+    EXPECT_NEAR (plain (*processor, "xHigh"), 2500.0f, 0.5f);
+    for (auto& e : log.entries)
+        if (e.kind == "value")
+            EXPECT_NEAR (e.value, e.id == "xLow" ? 40.0f : 2500.0f, 0.5f) << e.id;
 }
 
 TEST_F (SpectrumTest, ClosingDuringADragEndsTheGestures)
 {
     {
-        halvane::CrossoverSpectrum transient (*processor, tap);
-        transient.setBounds (0, 0, 600, 96);
-        Mouse m (transient);
-        m.down (at (transient.splitToX (0)));
-        m.drag (at (transient.splitToX (0) + 10.0f));
+        auto transient = std::make_unique<halvane::CrossoverSpectrum> (*processor, tap);
+        transient->setBounds (0, 0, 600, 96);
+        Mouse m (*transient);
+        m.down (at (transient->splitToX (0)));
+        m.drag (at (transient->splitToX (0) + 10.0f));
+        ASSERT_EQ (transient->getDragSplit(), 0);
+        transient.reset(); // with the button still down
     }
     for (auto* id : { "xLow", "xHigh" })
+    {
+        EXPECT_GE (log.count ("begin", id), 1) << id;
         EXPECT_EQ (log.count ("begin", id), log.count ("end", id)) << id;
+    }
 }
 
 TEST_F (SpectrumTest, HoverFollowsTheNearerSplitAndSetsTheHelp)
@@ -223,7 +239,7 @@ TEST_F (SpectrumTest, HoverFollowsTheNearerSplitAndSetsTheHelp)
     EXPECT_TRUE (view.getProperties()["vxHelpText"].toString().endsWith ("; drag = split, double click = reset"));
     mouse.move (at (view.frequencyToX (150.0f)));
     EXPECT_EQ (view.getHoverSplit(), 0);
-    mouse.exit (at (0.0f));
+    mouse.exit ({ -20.0f, 30.0f });
     EXPECT_EQ (view.getHoverSplit(), -1);
 }
 

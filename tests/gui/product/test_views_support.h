@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers for the product's views and editor tests: a prepared processor with a factory preset,
-// parameter access by ID, block feeding, synthetic mouse events sent straight to a component, and
-// a gesture/value log.
+// parameter access by ID, block feeding, the mouse through a window's peer, and a gesture/value
+// log.
 
 #include "product/processor/HalvaneProcessor.h"
 #include "support/ImageProbes.h"
@@ -86,27 +86,25 @@ inline bool pushBlock (halvane::HalvaneProcessor& p, float left, float right)
 }
 
 //==============================================================================
-// Mouse events straight to a component's handlers, in its own coordinates.
+// The mouse on a component, through its window's peer (JUCE's own event order), in the
+// component's coordinates.
 class Mouse
 {
 public:
-    explicit Mouse (juce::Component& c) : component (c) {}
+    explicit Mouse (juce::Component& c) : mouse (c) {}
 
-    int modifiers = 0; // juce::ModifierKeys flags added to every event (shift, alt...)
+    int modifiers = 0; // juce::ModifierKeys keyboard flags held during every event (shift, alt...)
 
-    void move (juce::Point<float> p) { component.mouseMove (make (p, 0, 0, false)); }
-    void exit (juce::Point<float> p) { component.mouseExit (make (p, 0, 0, false)); }
+    void move (juce::Point<float> p) { apply(); mouse.move (p); }
+    void exit (juce::Point<float> outside) { move (outside); }
 
-    void down (juce::Point<float> p, int clicks = 1) { press (p, juce::ModifierKeys::leftButtonModifier, clicks); }
-    void rightDown (juce::Point<float> p) { press (p, juce::ModifierKeys::rightButtonModifier, 1); }
-    void drag (juce::Point<float> p) { component.mouseDrag (make (p, button, 1, true)); }
-    void up (juce::Point<float> p) { component.mouseUp (make (p, button, 1, true)); }
-    void doubleClick (juce::Point<float> p) { component.mouseDoubleClick (make (p, button, 2, false)); }
-    void wheel (juce::Point<float> p, float deltaY)
-    {
-        juce::MouseWheelDetails details { 0.0f, deltaY, false, false, false };
-        component.mouseWheelMove (make (p, 0, 0, false), details);
-    }
+    // A press starts a click count of its own; doubleClick makes the two clicks of a double click.
+    void down (juce::Point<float> p) { apply(); mouse.pause(); mouse.down (p); }
+    void rightDown (juce::Point<float> p) { apply(); mouse.pause(); mouse.down (p, juce::ModifierKeys::rightButtonModifier); }
+    void drag (juce::Point<float> p) { apply(); mouse.drag (p); }
+    void up (juce::Point<float> p) { apply(); mouse.up (p); }
+    void doubleClick (juce::Point<float> p) { apply(); mouse.doubleClick (p); }
+    void wheel (juce::Point<float> p, float deltaY) { apply(); mouse.wheel (p, deltaY); }
 
     // Press, drag in steps by the offset, release.
     void dragBy (juce::Point<float> from, juce::Point<float> offset, int steps = 6)
@@ -117,22 +115,12 @@ public:
         up (from + offset);
     }
 
+    void pause() { mouse.pause(); }
+
 private:
-    void press (juce::Point<float> p, int pressed, int clicks)
-    {
-        button = pressed;
-        downPosition = p;
-        component.mouseDown (make (p, button, clicks, false));
-    }
+    void apply() { mouse.keys = juce::ModifierKeys (modifiers); }
 
-    juce::MouseEvent make (juce::Point<float> p, int buttons, int clicks, bool dragged)
-    {
-        return vorltest::makeMouseEvent (component, p, juce::ModifierKeys (buttons | modifiers), downPosition, clicks, dragged);
-    }
-
-    juce::Component& component;
-    juce::Point<float> downPosition;
-    int button = juce::ModifierKeys::leftButtonModifier;
+    vorltest::PeerMouse mouse;
 };
 
 // Records gestures and writes of parameters, in order: "begin <id>", "end <id>", "value <id>".

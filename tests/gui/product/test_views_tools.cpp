@@ -4,6 +4,7 @@
 #include "test_views_support.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestPlayHead.h"
 
 #include "framework/processor/TempoDivisions.h"
 #include "kit/Theme.h"
@@ -102,6 +103,16 @@ TEST (ModPreviewCurve, SyncedRateFollowsTheTempo)
     setPlain (*processor, "midWidSync", 1.0f);
     setPlain (*processor, "midWidDiv", (float) quarter);
     EXPECT_NEAR (preview.readSettings().cyclesPerSecond, 2.0, 1.0e-9); // 120 BPM without a host tempo
+
+    // The tempo of the last block the host processed.
+    vorltest::TestPlayHead head;
+    head.bpm = 90.0;
+    processor->setPlayHead (&head);
+    SignalSource signal;
+    signal.process (*processor);
+    head.bpm = 150.0; // not processed yet
+    EXPECT_NEAR (preview.readSettings().cyclesPerSecond, 1.5, 1.0e-9);
+    processor->setPlayHead (nullptr);
 
     setPlain (*processor, "midWidSync", 0.0f);
     setPlain (*processor, "midWidRate", 0.5f);
