@@ -69,18 +69,32 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
         cancelPendingUpdate();
     }
 
-    void mouseDown (const juce::MouseEvent& e) override { lookAfter (e); }
-    void mouseUp (const juce::MouseEvent& e) override { lookAfter (e); }
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        // A press in a menu gave the menu's window the X focus; it goes back at once, while that
+        // window still exists (when it closes with the focus, the focus falls to no one).
+        if (concerns (e))
+        {
+            if (editor.findTextEntry() == nullptr)
+                hostkeyboard::releaseToHost (editor);
+            triggerAsyncUpdate();
+        }
+    }
 
-    void lookAfter (const juce::MouseEvent& e)
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (concerns (e))
+            triggerAsyncUpdate();
+    }
+
+    bool concerns (const juce::MouseEvent& e) const
     {
         auto* c = e.eventComponent;
         if (c == nullptr)
-            return;
+            return false;
         const auto* peer = c->getPeer();
-        if (c == &editor || editor.isParentOf (c)
-            || (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0))
-            triggerAsyncUpdate();
+        return c == &editor || editor.isParentOf (c)
+               || (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0);
     }
 
     void handleAsyncUpdate() override { editor.updateKeyboardFocus(); }
