@@ -5,7 +5,8 @@
 #      pointer still over the editor) starts Ardour's transport;
 #   2. whether typing into the Random amount's inline editor (double-click "30 %", digits,
 #      Return) changes the amount;
-#   3. whether Ctrl+S, pressed after a click in the editor, saves the session.
+#   3. whether Ctrl+S, pressed after a click in the editor, saves the session;
+#   4. whether the save dialog (the header's save button) takes a typed name and Return.
 # Pictures of each step go to the work folder (VORL_ARDOUR_WORK, default out/ardour-gui).
 # Screen positions are those of Ardour 7.3's fresh configuration on a 1920 x 1200 screen; it is a
 # tool to look with, not a test (it is not in CI).
@@ -107,4 +108,33 @@ sleep 0.7
 xdotool key ctrl+s
 sleep 2
 [ "$(stat -c %Y "$session_file")" != "$stamp" ] && echo "Ctrl+S: the session file was written" || echo "Ctrl+S: the session file was not written"
+# 4. The save dialog: a name typed at once, and one typed after a click into "Name".
+preset_dir="$WORK/home/Documents/Pellory Sounds/Presets/Halvane"
+open_dialog() {
+    xdotool mousemove $((ex + 314)) $((ey + 18)) click 1
+    dialog="$(wait_for_window "Save preset" 10 || true)"
+    sleep 1
+}
+saved() { find "$preset_dir" -name "$1.vxpreset" 2> /dev/null | grep -q .; }
+open_dialog
+shot save-dialog
+xdotool key ctrl+a
+xdotool type --delay 60 "TypedAtOnce"
+xdotool key Return
+sleep 1
+saved TypedAtOnce && echo "save dialog: a name typed at once was saved" \
+    || echo "save dialog: a name typed at once was not saved"
+open_dialog
+if [ -n "$dialog" ]; then
+    read -r dx dy < <(origin "$dialog")
+    xdotool mousemove $((dx + 174)) $((dy + 108)) click 1
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 60 "TypedAfterAClick"
+    xdotool key Return
+    sleep 1
+    saved TypedAfterAClick && echo "save dialog: a name typed after a click into the field was saved" \
+        || echo "save dialog: a name typed after a click into the field was not saved"
+fi
+shot after-save
 echo "pictures in $WORK"

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -70,6 +71,20 @@ float hostedRandomAmount (juce::AudioPluginInstance& instance)
     return xml != nullptr ? (float) xml->getDoubleAttribute ("randomAmount", -1.0) : -1.0f;
 }
 
+// Runs the message loop until the condition holds or the time is up (the display and the
+// plug-in's message handling take their time on a busy machine).
+template <typename Condition>
+bool waitFor (Condition condition, int milliseconds = 3000)
+{
+    for (int waited = 0; ! condition(); waited += 20)
+    {
+        if (waited >= milliseconds)
+            return false;
+        vorlhost::pumpMessages (20);
+    }
+    return true;
+}
+
 class HostKeyboard : public ::testing::Test
 {
 protected:
@@ -89,7 +104,7 @@ protected:
         ASSERT_NE (window, nullptr) << error;
         vorlhost::pumpMessages (300);
         window->focusHostWindow();
-        ASSERT_TRUE (window->hostHoldsFocus()) << "the host's window did not take the focus";
+        ASSERT_TRUE (waitFor ([this] { return window->hostHoldsFocus(); })) << "the host's window did not take the focus";
     }
 
     void TearDown() override
@@ -118,8 +133,9 @@ TEST_F (HostKeyboard, ClicksOnControlsLeaveTheKeyboardWithTheHost)
             vorlhost::pumpMessages (200);
         }
         EXPECT_TRUE (window->hostHoldsFocus()) << "after a click on " << name;
+        const auto keys = window->getKeysReceivedByHost().length();
         ASSERT_TRUE (window->pressKey ("k"));
-        vorlhost::pumpMessages (100);
+        waitFor ([&] { return window->getKeysReceivedByHost().length() > keys; }, 1000);
         EXPECT_TRUE (window->getKeysReceivedByHost().endsWith ("K")) << "after a click on " << name
                                                                      << ", the host received: "
                                                                      << window->getKeysReceivedByHost();
@@ -132,16 +148,19 @@ TEST_F (HostKeyboard, TheRandomAmountTakesTypingAndGivesTheKeyboardBack)
 {
     EXPECT_NEAR (hostedRandomAmount (plugin->getInstance()), 0.3f, 1.0e-4f);
     ASSERT_TRUE (window->click (places.amount, 2));
-    vorlhost::pumpMessages (200);
+    // The inline editor takes the keyboard when it opens.
+    EXPECT_TRUE (waitFor ([this] { return ! window->hostHoldsFocus(); })) << "the inline editor did not take the focus";
+    vorlhost::pumpMessages (100);
     for (const auto* key : { "5", "5", "Return" })
         ASSERT_TRUE (window->pressKey (key));
-    vorlhost::pumpMessages (300);
 
-    EXPECT_NEAR (hostedRandomAmount (plugin->getInstance()), 0.55f, 1.0e-4f)
-        << "the host received: " << window->getKeysReceivedByHost();
+    EXPECT_TRUE (waitFor ([this] { return std::abs (hostedRandomAmount (plugin->getInstance()) - 0.55f) < 1.0e-4f; }))
+        << "the amount is " << hostedRandomAmount (plugin->getInstance())
+        << "; the host received: " << window->getKeysReceivedByHost();
     EXPECT_EQ (window->getKeysReceivedByHost(), "");
-    EXPECT_TRUE (window->hostHoldsFocus()) << "after the edit";
+    EXPECT_TRUE (waitFor ([this] { return window->hostHoldsFocus(); })) << "after the edit";
     ASSERT_TRUE (window->pressKey ("k"));
+    waitFor ([this] { return window->getKeysReceivedByHost().isNotEmpty(); }, 1000);
     EXPECT_EQ (window->getKeysReceivedByHost(), "K");
 }
 
