@@ -52,20 +52,19 @@ juce::TextEditor* findShowingTextEditor (juce::Component& component)
 }
 } // namespace
 
-// Looks at the keyboard after every mouse press and release in the editor or in a menu it
-// opened (JUCE's window takes the X focus on each press), and after every focus change inside
-// the editor; the look happens once the events have been handled.
+// Looks at the keyboard after every mouse press and release in the editor or, while one is open,
+// in a menu it opened (JUCE's window takes the X focus on each press), and after every focus
+// change inside the editor; the look happens once the events have been handled.
 struct EditorBase::KeyboardFocus : public juce::MouseListener,
-                                   public juce::AsyncUpdater
+                                   public juce::AsyncUpdater,
+                                   private juce::Timer
 {
-    explicit KeyboardFocus (EditorBase& e) : editor (e)
-    {
-        juce::Desktop::getInstance().addGlobalMouseListener (this);
-    }
+    explicit KeyboardFocus (EditorBase& e) : editor (e) { editor.addMouseListener (this, true); }
 
     ~KeyboardFocus() override
     {
-        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        listenToMenus (false);
+        editor.removeMouseListener (this);
         cancelPendingUpdate();
     }
 
@@ -87,19 +86,54 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
             triggerAsyncUpdate();
     }
 
+    static bool isMenu (const juce::ComponentPeer* peer)
+    {
+        return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
+    }
+
+    static bool anyMenuOpen()
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (isMenu (juce::ComponentPeer::getPeer (i)))
+                return true;
+        return false;
+    }
+
     bool concerns (const juce::MouseEvent& e) const
     {
         auto* c = e.eventComponent;
-        if (c == nullptr)
-            return false;
-        const auto* peer = c->getPeer();
-        return c == &editor || editor.isParentOf (c)
-               || (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0);
+        return c != nullptr && (c == &editor || editor.isParentOf (c) || isMenu (c->getPeer()));
     }
 
-    void handleAsyncUpdate() override { editor.updateKeyboardFocus(); }
+    // Menus are windows of their own: their mouse events reach the Desktop's listeners only, so
+    // the editor listens there while one is open (and looks every 200 ms whether it has closed).
+    void listenToMenus (bool shouldListen)
+    {
+        if (shouldListen == listeningToMenus)
+            return;
+        listeningToMenus = shouldListen;
+        if (shouldListen)
+        {
+            juce::Desktop::getInstance().addGlobalMouseListener (this);
+            startTimer (200);
+        }
+        else
+        {
+            juce::Desktop::getInstance().removeGlobalMouseListener (this);
+            stopTimer();
+        }
+    }
+
+    void handleAsyncUpdate() override
+    {
+        editor.updateKeyboardFocus();
+        listenToMenus (anyMenuOpen());
+    }
+
+    void timerCallback() override { listenToMenus (anyMenuOpen()); }
 
     EditorBase& editor;
+    bool listeningToMenus = false;
     // The text field seen at the last look: a new one gets the keyboard whatever has it.
     juce::Component::SafePointer<juce::TextEditor> entry;
 };
