@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the plug-in's editor in Ardour's full GUI (scripts/ardour-gui.sh on a virtual display
 # with openbox) as a user would, with xdotool, and reports what it sees:
-#   1. after clicks on controls, who holds the X keyboard focus, and whether Space (with the
-#      pointer still over the editor) starts Ardour's transport;
+#   1. after clicks on controls and after a menu, who holds the X keyboard focus, and whether
+#      Space (with the pointer still over the editor) starts Ardour's transport;
 #   2. whether typing into the Random amount's inline editor (double-click "30 %", digits,
 #      Return) changes the amount;
 #   3. whether Ctrl+S, pressed after a click in the editor, saves the session;
@@ -84,6 +84,21 @@ after="$(transport)"
 xdotool key space
 sleep 0.5
 shot after-space
+
+# 1b. A menu: the Vary rate box opens its menu, a click on the box closes it; then Space.
+xdotool mousemove $((ex + 449)) $((ey + 17)) click 1
+sleep 0.8
+shot vary-menu
+xdotool click 1
+sleep 0.8
+echo "after the Vary rate menu: X focus $(focus)"
+before="$(transport)"
+xdotool key space
+sleep 1.5
+after="$(transport)"
+[ "$before" != "$after" ] && echo "Space after the menu: the transport clock moved" || echo "Space after the menu: the transport clock did not move"
+xdotool key space
+sleep 0.5
 
 # 2. The Random amount's inline editor.
 xdotool mousemove $((ex + 633)) $((ey + 17)) click --repeat 2 --delay 80 1
