@@ -53,6 +53,17 @@ focus() { printf '0x%x' "$(xdotool getwindowfocus -f)"; }
 transport() { # the clock's text area, as a checksum of its pixels
     import -window root -crop 230x30+$((mx + 780))+$((my + 46)) -depth 8 rgb:- | md5sum | cut -c1-8
 }
+space_rolls() { # WHEN: presses Space, says whether the clock moved, and stops the transport again
+    local before after
+    before="$(transport)"
+    xdotool key space
+    sleep 1.5
+    after="$(transport)"
+    [ "$before" != "$after" ] && echo "Space $1: the transport clock moved (Ardour rolls)" \
+        || echo "Space $1: the transport clock did not move"
+    xdotool key space
+    sleep 0.5
+}
 
 read -r mx my < <(origin "$main")
 echo "session window at $mx,$my"
@@ -76,13 +87,7 @@ for point in "180 458:matrix button M / Position" "600 260:Depth knob" "295 55:b
     sleep 0.7
     echo "after a click on the $what: X focus $(focus) (plug-in top-level $(printf '0x%x' "$plugin"), editor $view)"
 done
-before="$(transport)"
-xdotool key space
-sleep 1.5
-after="$(transport)"
-[ "$before" != "$after" ] && echo "Space: the transport clock moved (Ardour rolls)" || echo "Space: the transport clock did not move"
-xdotool key space
-sleep 0.5
+space_rolls "after the clicks"
 shot after-space
 
 # 1b. A menu: the Vary rate box opens its menu, a click on the box closes it; then Space.
@@ -92,13 +97,7 @@ shot vary-menu
 xdotool click 1
 sleep 0.8
 echo "after the Vary rate menu: X focus $(focus)"
-before="$(transport)"
-xdotool key space
-sleep 1.5
-after="$(transport)"
-[ "$before" != "$after" ] && echo "Space after the menu: the transport clock moved" || echo "Space after the menu: the transport clock did not move"
-xdotool key space
-sleep 0.5
+space_rolls "after the menu"
 
 # 2. The Random amount's inline editor.
 xdotool mousemove $((ex + 633)) $((ey + 17)) click --repeat 2 --delay 80 1

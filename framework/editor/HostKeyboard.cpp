@@ -113,12 +113,24 @@ bool holdsFocus (const EmbeddedWindow& e, ::Window focus)
     return false;
 }
 
-long eventMaskOf (const EmbeddedWindow& e)
+// Adds the key events to our window's event selection, or takes them out.
+void selectKeyEvents (const EmbeddedWindow& e, bool wanted)
 {
     XWindowAttributes attributes {};
     if (X11Symbols::getInstance()->xGetWindowAttributes (e.display, e.window, &attributes) == 0)
-        return -1;
-    return attributes.your_event_mask;
+        return;
+    const long mask = attributes.your_event_mask;
+    const long wantedMask = wanted ? (mask | keyEvents) : (mask & ~keyEvents);
+    if (wantedMask != mask)
+        X11Symbols::getInstance()->xSelectInput (e.display, e.window, wantedMask);
+}
+
+::Window currentFocus (const EmbeddedWindow& e)
+{
+    ::Window focus = 0;
+    int revert = 0;
+    X11Symbols::getInstance()->xGetInputFocus (e.display, &focus, &revert);
+    return focus;
 }
 
 } // namespace
@@ -130,14 +142,8 @@ void releaseToHost (juce::Component& component)
         return;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto mask = eventMaskOf (e);
-    if (mask >= 0 && (mask & keyEvents) != 0)
-        X11Symbols::getInstance()->xSelectInput (e.display, e.window, mask & ~keyEvents);
-
-    ::Window focus = 0;
-    int revert = 0;
-    X11Symbols::getInstance()->xGetInputFocus (e.display, &focus, &revert);
-    if (holdsFocus (e, focus))
+    selectKeyEvents (e, false);
+    if (holdsFocus (e, currentFocus (e)))
         X11Symbols::getInstance()->xSetInputFocus (e.display, hostTopLevel (e), RevertToParent, CurrentTime);
     X11Symbols::getInstance()->xFlush (e.display);
 }
@@ -149,14 +155,8 @@ void claimForEditor (juce::Component& component)
         return;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto mask = eventMaskOf (e);
-    if (mask >= 0 && (mask & keyEvents) != keyEvents)
-        X11Symbols::getInstance()->xSelectInput (e.display, e.window, mask | keyEvents);
-
-    ::Window focus = 0;
-    int revert = 0;
-    X11Symbols::getInstance()->xGetInputFocus (e.display, &focus, &revert);
-    if (! isInside (e.display, focus, e.window))
+    selectKeyEvents (e, true);
+    if (! isInside (e.display, currentFocus (e), e.window))
         X11Symbols::getInstance()->xSetInputFocus (e.display, e.window, RevertToParent, CurrentTime);
     X11Symbols::getInstance()->xFlush (e.display);
 }
