@@ -419,20 +419,24 @@ void EditorBase::fileDragExit (const juce::StringArray&)
     repaint();
 }
 
+// (The focus hooks can run while the editor's members are built or destroyed, without it.)
 void EditorBase::parentHierarchyChanged()
 {
     keepClicksOffKeyboard (*this);
-    keyboardFocus->triggerAsyncUpdate();
+    if (keyboardFocus != nullptr)
+        keyboardFocus->triggerAsyncUpdate();
 }
 
 void EditorBase::focusGained (FocusChangeType)
 {
-    keyboardFocus->triggerAsyncUpdate();
+    if (keyboardFocus != nullptr)
+        keyboardFocus->triggerAsyncUpdate();
 }
 
 void EditorBase::focusOfChildComponentChanged (FocusChangeType)
 {
-    keyboardFocus->triggerAsyncUpdate();
+    if (keyboardFocus != nullptr)
+        keyboardFocus->triggerAsyncUpdate();
 }
 
 juce::TextEditor* EditorBase::findTextEntry()

@@ -89,9 +89,6 @@ public:
     void focusGained (FocusChangeType) override;
     void focusOfChildComponentChanged (FocusChangeType) override;
 
-    // The text field of the editor being edited (an inline editor that is showing), or null.
-    juce::TextEditor* findTextEntry();
-
 protected:
     // Rebuilds the background picture at the next paint: for subclasses whose paintContent shows
     // something other than the size (a resize invalidates it by itself).
@@ -111,6 +108,8 @@ private:
     struct KeyboardFocus;
     // Gives the keyboard to the text field being edited, or away to the host (header comment).
     void updateKeyboardFocus();
+    // The text field of the editor being edited (an inline editor that is showing), or null.
+    juce::TextEditor* findTextEntry();
 
     juce::File firstDroppableFile (const juce::StringArray& files) const;
     void paintBackground (juce::Graphics& g);
