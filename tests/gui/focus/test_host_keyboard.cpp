@@ -118,14 +118,19 @@ protected:
     std::unique_ptr<EditorWindow> window;
 };
 
-// A click on a knob, the Vary rate box (its menu opens, and a click on it closes it) and a button leaves
-// the X focus with the host's window, and a key pressed with the pointer still over the editor
-// reaches the host.
+// A click on a knob, the Vary rate box (its menu opens, and a click on it closes it) and a button,
+// and a drag on the knob, leave the X focus with the host's window, and a key pressed with the
+// pointer still over the editor reaches the host.
 TEST_F (HostKeyboard, ClicksOnControlsLeaveTheKeyboardWithTheHost)
 {
-    for (const auto& [name, centre] : places.controls)
+    auto actions = places.controls;
+    actions.emplace_back ("drag", places.controls.front().second);
+    for (const auto& [name, centre] : actions)
     {
-        ASSERT_TRUE (window->click (centre));
+        if (name == "drag")
+            ASSERT_TRUE (window->drag (centre, centre.translated (0, -30)));
+        else
+            ASSERT_TRUE (window->click (centre));
         vorlhost::pumpMessages (200);
         if (name == "Vary rate")
         {
