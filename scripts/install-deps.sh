@@ -11,7 +11,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev libpng-dev libjpeg-dev
     clang libclang-rt-14-dev
-    xvfb xauth x11-utils libxtst6
+    xvfb xauth x11-utils libxtst6 openbox
     ardour
     "$@"
 )

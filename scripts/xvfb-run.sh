@@ -7,6 +7,8 @@
 # the screen and drive the pointer open their windows, away from the windows of other suites.
 # With DISPLAY already set and VORL_USE_DISPLAY=1, the command runs on that display instead.
 # VORL_XVFB_SCREEN sets the screen (default 1920x1200x24; an editor at 2.5x wants 2200x1500x24).
+# VORL_WINDOW_MANAGER=openbox runs that window manager on DISPLAY, for tests of keyboard focus
+# as a desktop gives it (a window manager focuses the window that is clicked).
 set -euo pipefail
 
 if [ "${VORL_USE_DISPLAY:-0}" = "1" ] && [ -n "${DISPLAY:-}" ]; then
@@ -51,6 +53,18 @@ start_display
 export DISPLAY="$started"
 start_display
 export VORL_SCREEN_DISPLAY="$started"
+
+if [ -n "${VORL_WINDOW_MANAGER:-}" ]; then
+    command -v "$VORL_WINDOW_MANAGER" > /dev/null \
+        || { echo "xvfb-run.sh: $VORL_WINDOW_MANAGER is missing (scripts/install-deps.sh)" >&2; exit 1; }
+    "$VORL_WINDOW_MANAGER" > /dev/null 2>&1 &
+    xvfb_pids=("$!" "${xvfb_pids[@]}")
+    # Running once it has taken the root window's substructure (it sets _NET_SUPPORTING_WM_CHECK).
+    for _ in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+        sleep 0.05
+    done
+fi
 
 status=0
 "$@" || status=$?

@@ -1,5 +1,6 @@
 #include "framework/editor/EditorBase.h"
 
+#include "framework/editor/HostKeyboard.h"
 #include "kit/IconButton.h"
 #include "kit/Painters.h"
 #include "kit/Theme.h"
@@ -23,7 +24,119 @@ juce::String titleText()   { return juce::String (editorProductName).toUpperCase
 juce::String taglineText() { return juce::String (editorTagline).toUpperCase(); }
 
 int truncated (float v) { return (int) v; }
+
+// No control of the editor takes the keyboard focus when it is clicked: only a text field does
+// (and an inline editor takes it itself when it opens).
+void keepClicksOffKeyboard (juce::Component& component)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
+            continue;
+        child->setMouseClickGrabsKeyboardFocus (false);
+        keepClicksOffKeyboard (*child);
+    }
+}
+
+juce::TextEditor* findShowingTextEditor (juce::Component& component)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (auto* text = dynamic_cast<juce::TextEditor*> (child);
+            text != nullptr && text->isShowing() && text->isEnabled() && ! text->isReadOnly())
+            return text;
+        if (auto* found = findShowingTextEditor (*child))
+            return found;
+    }
+    return nullptr;
+}
 } // namespace
+
+// Looks at the keyboard after every mouse press and release in the editor or, while one is open,
+// in a menu it opened (JUCE's window takes the X focus on each press), and after every focus
+// change inside the editor; the look happens once the events have been handled.
+struct EditorBase::KeyboardFocus : public juce::MouseListener,
+                                   public juce::AsyncUpdater,
+                                   private juce::Timer
+{
+    explicit KeyboardFocus (EditorBase& e) : editor (e) { editor.addMouseListener (this, true); }
+
+    ~KeyboardFocus() override
+    {
+        listenToMenus (false);
+        editor.removeMouseListener (this);
+        cancelPendingUpdate();
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        // A press in a menu gave the menu's window the X focus; it goes back at once, while that
+        // window still exists (when it closes with the focus, the focus falls to no one).
+        if (concerns (e))
+        {
+            if (editor.findTextEntry() == nullptr)
+                hostkeyboard::releaseToHost (editor);
+            triggerAsyncUpdate();
+        }
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (concerns (e))
+            triggerAsyncUpdate();
+    }
+
+    static bool isMenu (const juce::ComponentPeer* peer)
+    {
+        return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
+    }
+
+    static bool anyMenuOpen()
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (isMenu (juce::ComponentPeer::getPeer (i)))
+                return true;
+        return false;
+    }
+
+    bool concerns (const juce::MouseEvent& e) const
+    {
+        auto* c = e.eventComponent;
+        return c != nullptr && (c == &editor || editor.isParentOf (c) || isMenu (c->getPeer()));
+    }
+
+    // Menus are windows of their own: their mouse events reach the Desktop's listeners only, so
+    // the editor listens there while one is open (and looks every 200 ms whether it has closed).
+    void listenToMenus (bool shouldListen)
+    {
+        if (shouldListen == listeningToMenus)
+            return;
+        listeningToMenus = shouldListen;
+        if (shouldListen)
+        {
+            juce::Desktop::getInstance().addGlobalMouseListener (this);
+            startTimer (200);
+        }
+        else
+        {
+            juce::Desktop::getInstance().removeGlobalMouseListener (this);
+            stopTimer();
+        }
+    }
+
+    void handleAsyncUpdate() override
+    {
+        editor.updateKeyboardFocus();
+        listenToMenus (anyMenuOpen());
+    }
+
+    void timerCallback() override { listenToMenus (anyMenuOpen()); }
+
+    EditorBase& editor;
+    bool listeningToMenus = false;
+    // The text field seen at the last look: a new one gets the keyboard whatever has it.
+    juce::Component::SafePointer<juce::TextEditor> entry;
+};
 
 EditorBase::EditorBase (BaseProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -42,10 +155,12 @@ EditorBase::EditorBase (BaseProcessor& p)
     helpBar.defaultText = processor.description;
     helpBar.repaint();
     addAndMakeVisible (helpBar);
+    keyboardFocus = std::make_unique<KeyboardFocus> (*this);
 }
 
 EditorBase::~EditorBase()
 {
+    keyboardFocus.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -348,6 +463,61 @@ void EditorBase::fileDragExit (const juce::StringArray&)
 {
     dropHighlight = {};
     repaint();
+}
+
+// (The focus hooks can run while the editor's members are built or destroyed, without it.)
+void EditorBase::parentHierarchyChanged()
+{
+    keepClicksOffKeyboard (*this);
+    if (keyboardFocus != nullptr)
+        keyboardFocus->triggerAsyncUpdate();
+}
+
+void EditorBase::focusGained (FocusChangeType)
+{
+    if (keyboardFocus != nullptr)
+        keyboardFocus->triggerAsyncUpdate();
+}
+
+void EditorBase::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (keyboardFocus != nullptr)
+        keyboardFocus->triggerAsyncUpdate();
+}
+
+juce::TextEditor* EditorBase::findTextEntry()
+{
+    return findShowingTextEditor (*this);
+}
+
+void EditorBase::updateKeyboardFocus()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool focusInside = focused != nullptr && (focused == this || isParentOf (focused));
+
+    if (auto* entry = findTextEntry())
+    {
+        const bool opened = keyboardFocus->entry.getComponent() != entry;
+        keyboardFocus->entry = entry;
+        // Focus-out and focus-in pairs from the host's window put JUCE's focus back on whatever
+        // had it before the field opened; a field that just opened takes it whatever holds it.
+        // With the focus gone elsewhere (the user typed into the host), the field closes itself.
+        if (opened || (focusInside && focused != entry))
+        {
+            hostkeyboard::claimForEditor (*this);
+            entry->grabKeyboardFocus();
+        }
+        else if (focused == entry)
+        {
+            hostkeyboard::claimForEditor (*this);
+        }
+        return;
+    }
+
+    keyboardFocus->entry = nullptr;
+    if (focusInside)
+        giveAwayKeyboardFocus();
+    hostkeyboard::releaseToHost (*this);
 }
 
 void EditorBase::filesDropped (const juce::StringArray& files, int x, int y)

@@ -9,6 +9,11 @@
 // arithmetic. Layout (initialiseLayout): design size from a solved layout, header bars in
 // design units, the section dice, and a window resizable from 0.6 to 2.5 times the design size at
 // a fixed aspect ratio. Everything runs on the message thread.
+//
+// Keyboard: a host embeds the editor in a window of its own, and its shortcuts must keep working
+// after clicks, drags and menus in the editor. So the editor holds the keyboard focus only while
+// one of its text fields is being edited; otherwise it gives the focus away and hands the X
+// focus back to the host (see HostKeyboard.h).
 
 #include "framework/editor/LookAndFeel.h"
 #include "framework/editor/PresetBar.h"
@@ -21,6 +26,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 namespace tessary
 {
@@ -86,6 +92,10 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    void parentHierarchyChanged() override;
+    void focusGained (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+
 protected:
     // Rebuilds the background picture at the next paint: for subclasses whose paintContent shows
     // something other than the size (a resize invalidates it by itself).
@@ -102,6 +112,12 @@ protected:
     void setResizableAtDesignAspect (int minWidth, int minHeight, int maxWidth, int maxHeight);
 
 private:
+    struct KeyboardFocus;
+    // Gives the keyboard to the text field being edited, or away to the host (header comment).
+    void updateKeyboardFocus();
+    // The text field of the editor being edited (an inline editor that is showing), or null.
+    juce::TextEditor* findTextEntry();
+
     juce::File firstDroppableFile (const juce::StringArray& files) const;
     void paintBackground (juce::Graphics& g);
     // Shows a child at the design frame's position.
@@ -120,6 +136,7 @@ private:
     juce::Image background;
     float backgroundScale = 0.0f;
     bool backgroundValid = false;
+    std::unique_ptr<KeyboardFocus> keyboardFocus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorBase)
 };

@@ -98,6 +98,11 @@ void RandomBar::useLayout()
     amountSlider.setVisible (false);
 
     amountLabel.setEditable (false, true, false);
+    // A click must not focus the label itself: in a host, the focus-in that follows a click gives
+    // JUCE's focus back to whatever had it last, and the label would take it from its own inline
+    // editor, which then shows its text but takes no keys. The inline editor takes the focus
+    // itself when it opens.
+    amountLabel.setMouseClickGrabsKeyboardFocus (false);
     amountLabel.setJustificationType (juce::Justification::centred);
     amountLabel.setBorderSize ({});
     amountLabel.onTextChange = [this] { amountLabelChanged(); };

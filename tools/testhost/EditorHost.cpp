@@ -23,6 +23,12 @@ struct EditorWindow::Frame : public juce::Component,
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        keysReceived << key.getTextDescription() << " ";
+        return true;
+    }
+
     void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
     {
         if (wasResized && &c == editor.get())
@@ -30,6 +36,7 @@ struct EditorWindow::Frame : public juce::Component,
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::String keysReceived;
 };
 
 std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& instance, juce::Point<int> position,
@@ -124,6 +131,55 @@ bool EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
     for (int i = 1; i <= steps; ++i)
         moveMouse (from + (to - from) * i / steps);
     return mouseButton (false);
+}
+
+bool EditorWindow::click (juce::Point<int> p, int count)
+{
+    if (! moveMouse (p))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        screen.setButton (1, true);
+        juce::Thread::sleep (15);
+        screen.setButton (1, false);
+        pumpMessages (i + 1 < count ? 30 : 60);
+    }
+    return true;
+}
+
+void EditorWindow::focusHostWindow()
+{
+    frame->setWantsKeyboardFocus (true);
+    frame->toFront (true);
+    pumpMessages (60);
+    frame->grabKeyboardFocus();
+    pumpMessages (60);
+}
+
+bool EditorWindow::pressKey (const char* keysymName)
+{
+    if (! screen.pressKey (keysymName))
+        return false;
+    pumpMessages (60);
+    return true;
+}
+
+juce::String EditorWindow::getKeysReceivedByHost() const
+{
+    return frame->keysReceived.trim();
+}
+
+unsigned long EditorWindow::getHostWindow() const
+{
+    auto* peer = frame->getPeer();
+    return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+}
+
+bool EditorWindow::hostHoldsFocus()
+{
+    const auto host = getHostWindow();
+    const auto focus = screen.getFocusWindow();
+    return host != 0 && (focus == host || (screen.getParent (focus) == host && screen.countChildren (focus) == 0));
 }
 
 } // namespace vorlhost

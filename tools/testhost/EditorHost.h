@@ -47,6 +47,20 @@ public:
     bool mouseButton (bool down);
     // Presses at `from`, moves in steps to `to` and releases.
     bool drag (juce::Point<int> from, juce::Point<int> to, int steps = 10);
+    // One click, or two in quick succession, at an editor position.
+    bool click (juce::Point<int> editorPosition, int count = 1);
+
+    // The keyboard as the host's window meets it. The host's window takes the keyboard focus the
+    // way a host's window does (brought to the front, its own component focused) and records the
+    // keys it receives; the X windows are the host's top-level window and the plug-in's own.
+    void focusHostWindow();
+    bool pressKey (const char* keysymName);
+    juce::String getKeysReceivedByHost() const;
+    unsigned long getHostWindow() const;
+    // Whether the X focus lies with the host's window: on it, or on the small window JUCE's
+    // hosting keeps inside it for its keys (a child with no children; the plug-in's window lies
+    // deeper, inside the host's embedding window).
+    bool hostHoldsFocus();
 
 private:
     explicit EditorWindow (XScreen&);

@@ -26,12 +26,19 @@ struct XScreen::Impl
     decltype (&::XMapRaised) mapRaised = nullptr;
     decltype (&::XResizeWindow) resizeWindow = nullptr;
     decltype (&::XDestroyWindow) destroyWindow = nullptr;
+    decltype (&::XGetInputFocus) getInputFocus = nullptr;
+    decltype (&::XQueryTree) queryTree = nullptr;
+    decltype (&::XFree) freeData = nullptr;
+    decltype (&::XStringToKeysym) stringToKeysym = nullptr;
+    decltype (&::XKeysymToKeycode) keysymToKeycode = nullptr;
 
     using FakeMotion = int (*) (Display*, int screen, int x, int y, unsigned long delay);
     using FakeButton = int (*) (Display*, unsigned int button, int isPress, unsigned long delay);
+    using FakeKey = int (*) (Display*, unsigned int keycode, int isPress, unsigned long delay);
     using QueryExtension = int (*) (Display*, int*, int*, int*, int*);
     FakeMotion fakeMotion = nullptr;
     FakeButton fakeButton = nullptr;
+    FakeKey fakeKey = nullptr;
     bool pointerControl = false;
 
     ~Impl()
@@ -93,7 +100,9 @@ bool XScreen::open (juce::String& error)
            && load (x.x11, "XGetWindowAttributes", x.getWindowAttributes) && load (x.x11, "XGetImage", x.getImage)
            && load (x.x11, "XSync", x.syncDisplay) && load (x.x11, "XCreateWindow", x.createWindow)
            && load (x.x11, "XMapRaised", x.mapRaised) && load (x.x11, "XResizeWindow", x.resizeWindow)
-           && load (x.x11, "XDestroyWindow", x.destroyWindow)))
+           && load (x.x11, "XDestroyWindow", x.destroyWindow) && load (x.x11, "XGetInputFocus", x.getInputFocus)
+           && load (x.x11, "XQueryTree", x.queryTree) && load (x.x11, "XFree", x.freeData)
+           && load (x.x11, "XStringToKeysym", x.stringToKeysym) && load (x.x11, "XKeysymToKeycode", x.keysymToKeycode)))
     {
         error = "libX11.so.6 lacks a function the test host needs";
         return false;
@@ -109,7 +118,8 @@ bool XScreen::open (juce::String& error)
     x.xtst = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     Impl::QueryExtension query = nullptr;
     if (x.xtst != nullptr && load (x.xtst, "XTestFakeMotionEvent", x.fakeMotion)
-        && load (x.xtst, "XTestFakeButtonEvent", x.fakeButton) && load (x.xtst, "XTestQueryExtension", query))
+        && load (x.xtst, "XTestFakeButtonEvent", x.fakeButton) && load (x.xtst, "XTestFakeKeyEvent", x.fakeKey)
+        && load (x.xtst, "XTestQueryExtension", query))
     {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         x.pointerControl = query (x.display, &eventBase, &errorBase, &major, &minor) != 0;
@@ -229,6 +239,71 @@ void XScreen::destroyWindow (unsigned long window)
     if (window != 0)
         impl->destroyWindow (impl->display, window);
     sync();
+}
+
+bool XScreen::pressKey (const char* keysymName)
+{
+    if (! impl->pointerControl)
+        return false;
+    const auto keycode = impl->keysymToKeycode (impl->display, impl->stringToKeysym (keysymName));
+    if (keycode == 0)
+        return false;
+    impl->fakeKey (impl->display, keycode, True, 0);
+    impl->fakeKey (impl->display, keycode, False, 0);
+    sync();
+    return true;
+}
+
+unsigned long XScreen::getFocusWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    impl->getInputFocus (impl->display, &focus, &revert);
+    return focus;
+}
+
+namespace
+{
+// The window's parent and root, and its number of children; false when it cannot be read.
+template <typename Impl>
+bool queryTree (Impl& x, unsigned long window, Window& parent, Window& root, unsigned int& count)
+{
+    Window* children = nullptr;
+    if (window <= 1 || x.queryTree (x.display, window, &root, &parent, &children, &count) == 0)
+        return false;
+    if (children != nullptr)
+        x.freeData (children);
+    return true;
+}
+} // namespace
+
+bool XScreen::isInside (unsigned long window, unsigned long ancestor)
+{
+    for (int depth = 0; window > 1 && depth < 64; ++depth)
+    {
+        if (window == ancestor)
+            return true;
+        Window root = 0, parent = 0;
+        unsigned int count = 0;
+        if (! queryTree (*impl, window, parent, root, count) || parent == root)
+            return false;
+        window = parent;
+    }
+    return false;
+}
+
+unsigned long XScreen::getParent (unsigned long window)
+{
+    Window root = 0, parent = 0;
+    unsigned int count = 0;
+    return queryTree (*impl, window, parent, root, count) ? parent : 0;
+}
+
+int XScreen::countChildren (unsigned long window)
+{
+    Window root = 0, parent = 0;
+    unsigned int count = 0;
+    return queryTree (*impl, window, parent, root, count) ? (int) count : 0;
 }
 
 void XScreen::sync()

@@ -34,6 +34,16 @@ public:
     bool hasPointerControl();
     bool movePointer (juce::Point<int> screenPosition);
     bool setButton (int button, bool down);
+    // A key press and release through XTEST, by its X keysym name ("space", "5", "Return").
+    bool pressKey (const char* keysymName);
+
+    // The window that holds the X keyboard focus (0 for none, 1 for PointerRoot), and whether a
+    // window is the other one or lies inside it.
+    unsigned long getFocusWindow();
+    bool isInside (unsigned long window, unsigned long ancestor);
+    // A window's parent (0 when it cannot be read) and its number of child windows.
+    unsigned long getParent (unsigned long window);
+    int countChildren (unsigned long window);
 
     // A plain, mapped top-level window of the host's own at the given screen bounds (placed there
     // without a window manager's say), filled with the given colour: a parent for a plug-in's
