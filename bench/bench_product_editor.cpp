@@ -101,7 +101,9 @@ struct EditorFrameRig
     }
 
     // One display frame: every moving view's tick, the editor's refresh every other frame.
-    void tick()
+    // Not inlined, so that a profiler (valgrind --tool=callgrind --toggle-collect='*EditorFrameRig*')
+    // can count the frame alone.
+    __attribute__ ((noinline)) void tick()
     {
         clock += 1.0 / 60.0;
         for (auto* view : animated)
@@ -111,7 +113,7 @@ struct EditorFrameRig
     }
 
     // Paints the areas asked to be repainted since the last call; returns their area in pixels.
-    double paintDirty()
+    __attribute__ ((noinline)) double paintDirty()
     {
         double area = 0.0;
         if (! queue->areas.isEmpty())
