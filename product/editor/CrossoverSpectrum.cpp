@@ -137,12 +137,24 @@ void CrossoverSpectrum::tick (double)
     {
         lastLow = low;
         lastHigh = high;
-        repaint();
+        repaint (getMovingArea());
     }
     else if (spectrumIsNew)
     {
-        repaint();
+        repaint (getMovingArea());
     }
+}
+
+juce::Rectangle<int> CrossoverSpectrum::getMovingArea() const
+{
+    // The readout row, the plot and the split handles (their glow reaches 6 units around a
+    // split); the panel's frame around them stays.
+    const float u = unit();
+    const auto plot = getPlotArea();
+    return juce::Rectangle<float> (plot.getX() - 6.0f * u - 1.0f, plot.getY() - 13.0f * u - 1.0f,
+                                   plot.getWidth() + 12.0f * u + 2.0f, plot.getHeight() + 13.0f * u + 2.0f)
+        .getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
 }
 
 //==============================================================================

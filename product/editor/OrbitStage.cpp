@@ -151,7 +151,19 @@ void OutputMeter::tick (double)
     lastCorrelation = correlation;
     dataArrived = data;
     valid = true;
-    repaint();
+    repaint (getBarsArea());
+}
+
+juce::Rectangle<int> OutputMeter::getBarsArea() const
+{
+    // The three bars with what reaches beyond them: the peak tips (2.5 px left of a bar's
+    // start), the correlation marker and ticks (a unit above and below) and the centre notch
+    // (3 units).
+    const float u = unit();
+    const auto top = getBarBounds (0), bottom = getBarBounds (2);
+    return juce::Rectangle<float> (top.getX() - 3.0f, top.getY() - 3.0f * u - 1.0f, top.getWidth() + 6.0f,
+                                   bottom.getBottom() - top.getY() + 6.0f * u + 2.0f)
+        .getSmallestIntegerContainer();
 }
 
 void OutputMeter::resized()
@@ -177,22 +189,24 @@ void OutputMeter::paint (juce::Graphics& g)
     const float W = (float) getWidth(), H = (float) getHeight();
     const float scale = vx::physicalScale (g);
 
-    drawCached (g, backgroundCache, W, H, scale,
-                [&] (juce::Graphics& ig) { vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u); });
-
-    const auto content = nonNegative (7.0f * u, 6.0f * u, W - 14.0f * u, H - 12.0f * u);
-    const float rowHeight = content.getHeight() / 3.0f;
-    const float labelWidth = std::min (content.getWidth(), 27.0f * u);
-
-    static const juce::String rowLabels[3] = { "L", "R", "Corr" };
-    g.setFont (labelFont);
-    g.setColour (vx::colours::textMuted);
-    for (int row = 0; row < 3; ++row)
+    // The panel and the row labels from the cache.
+    drawCached (g, backgroundCache, W, H, scale, [&] (juce::Graphics& ig)
     {
-        const float rowY = content.getY() + rowHeight * (float) row;
-        g.drawText (rowLabels[row], juce::Rectangle<float> (7.0f * u, rowY, labelWidth, rowHeight),
-                    juce::Justification::centredLeft, false);
-    }
+        vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u);
+
+        const auto content = nonNegative (7.0f * u, 6.0f * u, W - 14.0f * u, H - 12.0f * u);
+        const float rowHeight = content.getHeight() / 3.0f;
+        const float labelWidth = std::min (content.getWidth(), 27.0f * u);
+        static const juce::String rowLabels[3] = { "L", "R", "Corr" };
+        ig.setFont (labelFont);
+        ig.setColour (vx::colours::textMuted);
+        for (int row = 0; row < 3; ++row)
+        {
+            const float rowY = content.getY() + rowHeight * (float) row;
+            ig.drawText (rowLabels[row], juce::Rectangle<float> (7.0f * u, rowY, labelWidth, rowHeight),
+                         juce::Justification::centredLeft, false);
+        }
+    });
 
     // Peak bars.
     for (int row = 0; row < 2; ++row)
