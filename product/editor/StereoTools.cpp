@@ -263,20 +263,23 @@ void ModPreview::paint (juce::Graphics& g)
     if (u != fontUnit)
         resized();
 
-    vx::drawViewPanel (g, { 0.0f, 0.0f, W, H }, u);
     const juce::Rectangle<float> inner (4.0f * u, 4.0f * u, std::max (W - 8.0f * u, 0.0f), std::max (H - 8.0f * u, 0.0f));
     const float y0 = inner.getY() + inner.getHeight() / 2.0f;
     auto yOf = [&] (float v) { return y0 - juce::jlimit (-1.0f, 1.0f, v) * inner.getHeight() * 0.46f; };
 
-    const auto s = readSettings();
+    // Panel and grid from the cache.
+    drawCached (g, stillCache, W, H, vx::physicalScale (g), [&] (juce::Graphics& ig)
+    {
+        vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u);
+        ig.setColour (vx::colours::textSoft.withAlpha (0.4f));
+        const float line = 0.6f * u;
+        for (float v : { -1.0f, 0.0f, 1.0f })
+            ig.fillRect (juce::Rectangle<float> (inner.getX(), yOf (v) - line / 2.0f, inner.getWidth(), line));
+        for (int k = 0; k <= 4; ++k)
+            ig.fillRect (juce::Rectangle<float> (inner.getX() + (float) k * inner.getWidth() / 4.0f - line / 2.0f, inner.getY(), line, inner.getHeight()));
+    });
 
-    // Grid.
-    g.setColour (vx::colours::textSoft.withAlpha (0.4f));
-    const float line = 0.6f * u;
-    for (float v : { -1.0f, 0.0f, 1.0f })
-        g.fillRect (juce::Rectangle<float> (inner.getX(), yOf (v) - line / 2.0f, inner.getWidth(), line));
-    for (int k = 0; k <= 4; ++k)
-        g.fillRect (juce::Rectangle<float> (inner.getX() + (float) k * inner.getWidth() / 4.0f - line / 2.0f, inner.getY(), line, inner.getHeight()));
+    const auto s = readSettings();
 
     // Curve.
     curve.clear();

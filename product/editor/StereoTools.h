@@ -99,6 +99,7 @@ private:
     Settings lastSettings;
     double labelCps = -1.0;
     juce::Path curve;
+    juce::Image stillCache; // panel and grid at the device pixel size
     juce::String label;
     juce::Font labelFont;
     float fontUnit = -1.0f;
