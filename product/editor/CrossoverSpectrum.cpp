@@ -137,22 +137,23 @@ void CrossoverSpectrum::tick (double)
     {
         lastLow = low;
         lastHigh = high;
-        repaint (getMovingArea());
+        repaint (getMovingArea (true));
     }
     else if (spectrumIsNew)
     {
-        repaint (getMovingArea());
+        repaint (getMovingArea (false));
     }
 }
 
-juce::Rectangle<int> CrossoverSpectrum::getMovingArea() const
+juce::Rectangle<int> CrossoverSpectrum::getMovingArea (bool withReadouts) const
 {
-    // The readout row, the plot and the split handles (their glow reaches 6 units around a
-    // split); the panel's frame around them stays.
+    // The plot with the split handles (their glow reaches 6 units around a split, 3 units above
+    // the plot), and the readout row above it when the splits moved; the panel's frame stays.
     const float u = unit();
     const auto plot = getPlotArea();
-    return juce::Rectangle<float> (plot.getX() - 6.0f * u - 1.0f, plot.getY() - 13.0f * u - 1.0f,
-                                   plot.getWidth() + 12.0f * u + 2.0f, plot.getHeight() + 13.0f * u + 2.0f)
+    const float top = plot.getY() - (withReadouts ? 13.0f : 3.0f) * u - 1.0f;
+    return juce::Rectangle<float> (plot.getX() - 6.0f * u - 1.0f, top, plot.getWidth() + 12.0f * u + 2.0f,
+                                   plot.getBottom() + 1.0f - top)
         .getSmallestIntegerContainer()
         .getIntersection (getLocalBounds());
 }

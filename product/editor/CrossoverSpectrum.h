@@ -43,8 +43,9 @@ public:
     juce::Rectangle<float> getPlotArea() const;
     float frequencyToX (float hertz) const;
     float splitToX (int split) const; // 0 "xLow", 1 "xHigh", at the value processing reads
-    // What a new analysis or a moved split repaints: the readouts, the plot and the handles.
-    juce::Rectangle<int> getMovingArea() const;
+    // What a new analysis repaints (the plot and the handles), and with the readout row above it
+    // what a moved split repaints.
+    juce::Rectangle<int> getMovingArea (bool withReadouts) const;
 
     // A crossover readout: "250 Hz", "2.50 kHz", "12.0 kHz".
     static juce::String formatFrequency (float hertz);
