@@ -243,12 +243,23 @@ void ModKnob::tick (double)
         return;
     }
 
-    // Only the live markers moved: their old and new places.
+    // Only the live markers moved: each marker's old and new place; one rectangle when they
+    // touch (a frame usually moves a marker by a pixel or two, and overlapping areas would be
+    // cut into several), two when the marker jumped.
     const auto moved = vx::knobMarkerAreas (getKnobSquare(), makeState());
     for (size_t i = 0; i < moved.size(); ++i)
-        for (const auto& area : { shownMarkers[i], moved[i] })
+    {
+        const auto& was = shownMarkers[i];
+        const auto& now = moved[i];
+        if (! was.isEmpty() && ! now.isEmpty() && was.intersects (now))
+        {
+            repaint (was.getUnion (now).getSmallestIntegerContainer());
+            continue;
+        }
+        for (const auto& area : { was, now })
             if (! area.isEmpty())
                 repaint (area.getSmallestIntegerContainer());
+    }
 }
 
 void ModKnob::paint (juce::Graphics& g)
