@@ -320,18 +320,6 @@ TEST (TargetKnob, AModulatedFrameAllocatesOnlyWhatTheRendererNeeds)
     EXPECT_LE (withKnob, painterOnly) << "the knob's own frame work allocates";
 }
 
-// Records the areas its component asks to repaint.
-struct RepaintLog : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { all = true; return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
-    void releaseResources() override {}
-
-    bool all = false;
-    std::vector<juce::Rectangle<int>> areas;
-};
-
 // While audio runs only the live markers move on a modulated knob: a frame repaints their old and
 // new places, not the knob; anything else that changes repaints the whole knob.
 TEST (TargetKnob, AMovingLiveMarkerRepaintsOnlyWhereItWasAndIs)
@@ -341,7 +329,7 @@ TEST (TargetKnob, AMovingLiveMarkerRepaintsOnlyWhereItWasAndIs)
         EditorFixture f;
         auto& knob = knobAt (f, 4, scale);
         f.setPlain ("midWidDepth", 40.0f);
-        auto* log = new RepaintLog();
+        auto* log = new viewstest::RepaintLog();
         knob.setCachedComponentImage (log);
 
         juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true, juce::SoftwareImageType());
@@ -354,15 +342,14 @@ TEST (TargetKnob, AMovingLiveMarkerRepaintsOnlyWhereItWasAndIs)
 
         auto& live = f.processor->liveState.live[4];
         live.store (0.2f);
-        log->areas.clear();
-        log->all = false;
+        log->clear();
         knob.tick (1.0 / 60.0);
 
         const auto state = knob.makeState();
         const auto marker = vx::knobMarkerAreas (knob.getKnobSquare(), state)[1];
         ASSERT_FALSE (marker.isEmpty());
         EXPECT_FALSE (log->all);
-        ASSERT_FALSE (log->areas.empty()) << "scale " << scale;
+        ASSERT_FALSE (log->areas.isEmpty()) << "scale " << scale;
         bool coversNew = false;
         for (const auto& area : log->areas)
         {
@@ -382,10 +369,10 @@ TEST (TargetKnob, AMovingLiveMarkerRepaintsOnlyWhereItWasAndIs)
         EXPECT_GT (brightest, 0.8f) << "scale " << scale;
 
         // Its base value moved: the whole knob.
-        log->areas.clear();
+        log->clear();
         f.setPlain ("midWid", 30.0f);
         knob.tick (1.0 / 60.0);
-        const bool whole = log->all || (log->areas.size() == 1 && log->areas[0] == knob.getLocalBounds());
+        const bool whole = log->all || log->areas.getBounds() == knob.getLocalBounds();
         EXPECT_TRUE (whole) << "scale " << scale;
 
         knob.setCachedComponentImage (nullptr);

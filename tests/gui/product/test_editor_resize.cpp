@@ -5,9 +5,7 @@
 
 #include "test_editor_support.h"
 
-#include "support/HostedPlugins.h"
-#include "testhost/EditorHost.h"
-#include "testhost/TestHost.h"
+#include "HostedEditor.h"
 
 #include <cstdio>
 #include <fstream>
@@ -29,12 +27,10 @@ double residentBytes()
 
 TEST (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
 {
-    auto plugin = vorltest::loadBuiltPlugin();
-    ASSERT_NE (plugin, nullptr);
+    peditortest::HostedEditor hosted;
     juce::String error;
-    ASSERT_TRUE (plugin->setProgram (vorltest::programIndex (plugin->getInstance(), "Gated Shimmer"), error)) << error;
-    auto window = vorlhost::EditorWindow::open (plugin->getInstance(), { 0, 0 }, error);
-    ASSERT_NE (window, nullptr) << error;
+    ASSERT_TRUE (hosted.open ("Gated Shimmer", error)) << error;
+    auto& window = hosted.window;
 
     const auto design = window->getBounds();
     constexpr int steps = 40;

@@ -146,17 +146,6 @@ TEST_F (MeterTest, KeepsTheLastPeaksWhenAudioStops)
 // previous picture, must give the picture a whole paint gives.
 namespace
 {
-struct AreaLog : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { all = true; return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
-    void releaseResources() override {}
-
-    bool all = false;
-    juce::RectangleList<int> areas;
-};
-
 // The component over opaque black, painted within a clip (the whole of it when clip is null).
 void paintOver (juce::Image& image, juce::Component& c, const juce::RectangleList<int>* clip)
 {
@@ -230,12 +219,11 @@ TEST (ViewRepaints, WhatAChangeRepaintsShowsWhatAWholePaintShows)
         juce::Image shown (juce::Image::ARGB, c.view.getWidth(), c.view.getHeight(), true, juce::SoftwareImageType());
         paintOver (shown, c.view, nullptr);
 
-        auto* log = new AreaLog();
+        auto* log = new RepaintLog();
         c.view.setCachedComponentImage (log);
         for (int step = 1; step <= 2; ++step)
         {
-            log->areas.clear();
-            log->all = false;
+            log->clear();
             c.change (step);
             ASSERT_FALSE (log->all || log->areas.isEmpty()) << c.name << " step " << step;
             EXPECT_LT (log->areas.getBounds().getWidth() * log->areas.getBounds().getHeight(),
