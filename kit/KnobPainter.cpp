@@ -443,14 +443,16 @@ void KnobPicture::draw (juce::Graphics& g, juce::Rectangle<float> bounds, const 
     if (u <= 0.0f)
         return;
 
-    // A disabled knob is drawn through a transparency layer as a whole; it does not move.
-    if (! state.enabled)
+    // A disabled knob is drawn through a transparency layer as a whole; it does not move. At a
+    // fractional device scale the component's origin can fall between device pixels, where a
+    // copied picture would be resampled and blur: the knob is drawn directly there.
+    const float scale = physicalScale (g);
+    if (! state.enabled || scale != std::floor (scale))
     {
         drawKnob (g, bounds, state, sizeClass);
         return;
     }
 
-    const float scale = physicalScale (g);
     Key key { state, bounds, sizeClass, scale };
     key.state.focused = false;
 

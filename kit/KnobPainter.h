@@ -94,7 +94,8 @@ std::array<juce::Rectangle<float>, 2> knobMarkerAreas (juce::Rectangle<float> bo
 // A knob that redraws often keeps its picture: everything but the moving markers and the focus
 // ring, rendered once at the device pixel size for a state and redrawn only when something else
 // than the markers changed. Each draw copies the picture and draws the markers over it (so a
-// Vary dot lies above a modulation ring that crosses it). A disabled knob is drawn directly.
+// Vary dot lies above a modulation ring that crosses it). A disabled knob, and any knob at a
+// fractional device scale (where a copy could land between pixels), is drawn directly.
 class KnobPicture
 {
 public:

@@ -329,6 +329,7 @@ TEST (KnobPicture, DrawsWhatThePainterDraws)
         { { 7.5f, 5.25f, 46.0f, 46.0f }, 1.0f },
         { { 3.3f, 4.6f, 52.9f, 52.9f }, 1.0f },
         { { 7.5f, 5.25f, 46.0f, 46.0f }, 2.0f },
+        { { 7.5f, 5.25f, 46.0f, 46.0f }, 1.5f },
     };
 
     auto state = knobAt (0.3f);
