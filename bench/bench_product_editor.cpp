@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -101,7 +102,9 @@ struct EditorFrameRig
     }
 
     // One display frame: every moving view's tick, the editor's refresh every other frame.
-    void tick()
+    // Not inlined, so that a profiler (valgrind --tool=callgrind --toggle-collect='*EditorFrameRig*')
+    // can count the frame alone.
+    __attribute__ ((noinline)) void tick()
     {
         clock += 1.0 / 60.0;
         for (auto* view : animated)
@@ -111,7 +114,7 @@ struct EditorFrameRig
     }
 
     // Paints the areas asked to be repainted since the last call; returns their area in pixels.
-    double paintDirty()
+    __attribute__ ((noinline)) double paintDirty()
     {
         double area = 0.0;
         if (! queue->areas.isEmpty())
@@ -205,6 +208,58 @@ void BM_ProductEditorIdleFrame (benchmark::State& state)
 }
 
 BENCHMARK (BM_ProductEditorIdleFrame)->Arg (100)->Arg (250)->Unit (benchmark::kMicrosecond)->UseRealTime();
+
+// A drag of the window's corner: the editor resized through 40 sizes from 0.6 to 2.5 times its
+// design size and back, painted whole at each size into a picture of that size (what a host
+// window shows after each step). One iteration is the whole drag. The first drag of the process
+// also decodes the pictures and fills the caches; counters: the slowest step of that first drag,
+// and the mean and slowest step of the later drags, in milliseconds.
+void BM_ProductEditorResizeDrag (benchmark::State& state)
+{
+    halvane::HalvaneProcessor processor;
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const int designWidth = editor->getWidth(), designHeight = editor->getHeight();
+
+    constexpr int steps = 40;
+    std::vector<double> scales;
+    for (int i = 0; i < steps; ++i)
+        scales.push_back (0.6 + (2.5 - 0.6) * (double) i / (double) (steps - 1));
+    for (int i = steps - 1; i >= 0; --i)
+        scales.push_back (scales[(size_t) i]);
+
+    double slowest = 0.0, firstSlowest = 0.0, total = 0.0;
+    int64_t count = 0;
+    bool first = true;
+    for (auto _ : state)
+    {
+        for (const double scale : scales)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            editor->setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
+            juce::Image picture (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics g (picture);
+            editor->paintEntireComponent (g, true);
+            const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            if (first)
+            {
+                firstSlowest = std::max (firstSlowest, seconds);
+                continue;
+            }
+            slowest = std::max (slowest, seconds);
+            total += seconds;
+            ++count;
+        }
+        first = false;
+    }
+
+    state.counters["step_ms"] = count > 0 ? 1000.0 * total / (double) count : 0.0;
+    state.counters["slowest_step_ms"] = 1000.0 * slowest;
+    state.counters["first_drag_slowest_ms"] = 1000.0 * firstSlowest;
+}
+
+BENCHMARK (BM_ProductEditorResizeDrag)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 } // namespace
 

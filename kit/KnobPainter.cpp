@@ -112,7 +112,55 @@ void strokeValueArc (juce::Graphics& g, juce::Point<float> centre, float radius,
 }
 
 //==============================================================================
-void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState& st, int sizeClass)
+namespace
+{
+// The knob's drawing unit and centre in the bounds; unit 0 when too small to draw.
+float knobUnit (juce::Rectangle<float> bounds)
+{
+    const auto u = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 60.0f;
+    return u <= 0.05f ? 0.0f : u;
+}
+
+// Centre of the Vary range's live dot.
+juce::Point<float> varyDotCentre (juce::Point<float> c, float u, const KnobState& st)
+{
+    const auto sweep = st.endAngle - st.startAngle;
+    const auto q = juce::jlimit (0.0f, 1.0f, st.position + st.varyLive * st.varyRange);
+    return onCircle (c, 29.2f * u, st.startAngle + q * sweep);
+}
+
+// Centre of the modulation's live marker (st.modulation must be set).
+juce::Point<float> modulationMarkerCentre (juce::Point<float> c, float u, float side, const KnobState& st)
+{
+    const auto& m = *st.modulation;
+    const auto start = st.startAngle, sweep = st.endAngle - st.startAngle;
+    const auto lowAngle = juce::jmin (st.startAngle, st.endAngle), highAngle = juce::jmax (st.startAngle, st.endAngle);
+    const auto Av = start + st.position * sweep;
+    const auto R = m.readable ? juce::jmin (0.5f * side - 0.5f * juce::jmax (2.6f * u, 2.0f), 29.0f * u) : 29.2f * u;
+    const auto angle = m.live ? start + juce::jlimit (0.0f, 1.0f, *m.live) * sweep
+                              : juce::jlimit (lowAngle, highAngle, Av + m.value * m.depth * sweep);
+    return onCircle (c, R, angle);
+}
+
+void drawFocusRing (juce::Graphics& g, juce::Point<float> c, float u, float hair)
+{
+    const auto l = juce::jmax (u, hair);
+    const auto r = 29.5f * u - 0.5f * l + 0.5f * u;
+    g.setColour (colours::accent.withAlpha (0.85f));
+    g.drawEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r, l);
+}
+
+// What drawKnobParts draws: the knob without its two moving markers, the markers (the Vary
+// range's live dot, the modulation's marker), and the focus ring.
+enum KnobParts : int
+{
+    knobStill = 1,
+    knobMarkers = 2,
+    knobFocus = 4,
+    knobAll = knobStill | knobMarkers | knobFocus
+};
+
+void drawKnobParts (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState& st, int sizeClass, int parts)
 {
     const auto side = juce::jmin (bounds.getWidth(), bounds.getHeight());
     const auto k = knobGeometry (sizeClass).knobSize;
@@ -138,80 +186,86 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState
     if (! st.enabled)
         g.beginTransparencyLayer (0.45f);
 
-    // 1. End ticks (not where the default dot sits).
+    const bool still = (parts & knobStill) != 0;
+    const bool markers = (parts & knobMarkers) != 0;
+
+    if (still)
     {
-        g.setColour (st.highlighted ? colours::textMuted : colours::textDisabled.withAlpha (0.7f));
-        const juce::PathStrokeType stroke (juce::jmax (u, hair), juce::PathStrokeType::curved, juce::PathStrokeType::butt);
-        for (auto a : { start, end })
-            if (std::abs (a - Ad) >= 0.05f)
-                strokeRadial (g, c, a, 27.0f * u, 28.0f * u, stroke);
-    }
+        // 1. End ticks (not where the default dot sits).
+        {
+            g.setColour (st.highlighted ? colours::textMuted : colours::textDisabled.withAlpha (0.7f));
+            const juce::PathStrokeType stroke (juce::jmax (u, hair), juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+            for (auto a : { start, end })
+                if (std::abs (a - Ad) >= 0.05f)
+                    strokeRadial (g, c, a, 27.0f * u, 28.0f * u, stroke);
+        }
 
-    // 2. Default dot.
-    {
-        g.setColour (st.atDefault ? colours::accentBright.interpolatedWith (colours::text, 0.5f)
-                                  : colours::accentBright.withAlpha (0.45f));
-        const auto ds = juce::jmax (2.3f * u, 1.8f);
-        fillCircle (g, onCircle (c, 26.4f * u + 0.5f * ds, Ad), ds);
-    }
+        // 2. Default dot.
+        {
+            g.setColour (st.atDefault ? colours::accentBright.interpolatedWith (colours::text, 0.5f)
+                                      : colours::accentBright.withAlpha (0.45f));
+            const auto ds = juce::jmax (2.3f * u, 1.8f);
+            fillCircle (g, onCircle (c, 26.4f * u + 0.5f * ds, Ad), ds);
+        }
 
-    // 3. Well.
-    {
-        const auto w = 23.4f * u;
-        g.setGradientFill (juce::ColourGradient (black.withAlpha (0.2f), c.x, c.y - w,
-                                                 black.withAlpha (0.55f), c.x, c.y + w, false));
-        fillCircle (g, c, 2.0f * w);
-    }
+        // 3. Well.
+        {
+            const auto w = 23.4f * u;
+            g.setGradientFill (juce::ColourGradient (black.withAlpha (0.2f), c.x, c.y - w,
+                                                     black.withAlpha (0.55f), c.x, c.y + w, false));
+            fillCircle (g, c, 2.0f * w);
+        }
 
-    // 4. Drop shadow.
-    {
-        const juce::Point<float> sc (c.x + 0.9f * u, c.y + 2.2f * u);
-        const auto r = 1.12f * 22.5f * u;
-        juce::ColourGradient grad (black.withAlpha (0.85f), sc.x, sc.y, black.withAlpha (0.0f), sc.x + r, sc.y, true);
-        grad.addColour (0.8, black.withAlpha (0.6f));
-        g.setGradientFill (grad);
-        fillCircle (g, sc, 2.0f * r);
-    }
+        // 4. Drop shadow.
+        {
+            const juce::Point<float> sc (c.x + 0.9f * u, c.y + 2.2f * u);
+            const auto r = 1.12f * 22.5f * u;
+            juce::ColourGradient grad (black.withAlpha (0.85f), sc.x, sc.y, black.withAlpha (0.0f), sc.x + r, sc.y, true);
+            grad.addColour (0.8, black.withAlpha (0.6f));
+            g.setGradientFill (grad);
+            fillCircle (g, sc, 2.0f * r);
+        }
 
-    // 5. Well highlight.
-    {
-        juce::Path p;
-        p.addCentredArc (c.x, c.y, 23.4f * u, 23.4f * u, 0.0f, -2.2f, 0.6f, true);
-        g.setColour (white.withAlpha (0.05f));
-        g.strokePath (p, juce::PathStrokeType (juce::jmax (0.7f * u, 0.6f), juce::PathStrokeType::mitered,
-                                               juce::PathStrokeType::butt));
-    }
+        // 5. Well highlight.
+        {
+            juce::Path p;
+            p.addCentredArc (c.x, c.y, 23.4f * u, 23.4f * u, 0.0f, -2.2f, 0.6f, true);
+            g.setColour (white.withAlpha (0.05f));
+            g.strokePath (p, juce::PathStrokeType (juce::jmax (0.7f * u, 0.6f), juce::PathStrokeType::mitered,
+                                                   juce::PathStrokeType::butt));
+        }
 
-    // 6. Track.
-    strokeArc (g, c, 25.2f * u, 3.48f * u, start, end, black.withAlpha (0.55f));
-    strokeArc (g, c, 27.072f * u, juce::jmax (0.6f * u, 0.6f), start, end, white.withAlpha (0.06f));
-    strokeArc (g, c, 25.2f * u, 2.4f * u, start, end, colours::knobTrack);
-    strokeArc (g, c, 24.48f * u, 0.96f * u, start, end, colours::trackEdge.withAlpha (0.16f));
+        // 6. Track.
+        strokeArc (g, c, 25.2f * u, 3.48f * u, start, end, black.withAlpha (0.55f));
+        strokeArc (g, c, 27.072f * u, juce::jmax (0.6f * u, 0.6f), start, end, white.withAlpha (0.06f));
+        strokeArc (g, c, 25.2f * u, 2.4f * u, start, end, colours::knobTrack);
+        strokeArc (g, c, 24.48f * u, 0.96f * u, start, end, colours::trackEdge.withAlpha (0.16f));
 
-    // 7. Value arc.
-    if (std::abs (st.position - st.bipolarOrigin) > 0.002f)
-    {
-        juce::Colour K = st.bypassed          ? colours::textDisabled
-                       : st.arcColour         ? *st.arcColour
-                       : large                ? colours::valueArc
-                                              : juce::Colour (0xffc6a57a).withAlpha (0.85f);
-        if (st.dragging)
-            K = K.brighter (0.15f);
-        else if (st.highlighted)
-            K = K.brighter (0.08f);
+        // 7. Value arc.
+        if (std::abs (st.position - st.bipolarOrigin) > 0.002f)
+        {
+            juce::Colour K = st.bypassed          ? colours::textDisabled
+                           : st.arcColour         ? *st.arcColour
+                           : large                ? colours::valueArc
+                                                  : juce::Colour (0xffc6a57a).withAlpha (0.85f);
+            if (st.dragging)
+                K = K.brighter (0.15f);
+            else if (st.highlighted)
+                K = K.brighter (0.08f);
 
-        const auto r = 25.2f * u;
-        const auto t = 2.4f * u;
+            const auto r = 25.2f * u;
+            const auto t = 2.4f * u;
 
-        if (! st.bypassed)
-            for (int i = 0; i < 5; ++i)
-                strokeValueArc (g, c, r, t, A0, Av, K.withAlpha (large ? 0.06f : 0.03f), 1.2f + 0.25f * (float) i);
+            if (! st.bypassed)
+                for (int i = 0; i < 5; ++i)
+                    strokeValueArc (g, c, r, t, A0, Av, K.withAlpha (large ? 0.06f : 0.03f), 1.2f + 0.25f * (float) i);
 
-        strokeValueArc (g, c, r, t, A0, Av, K, 0.85f);
-        strokeValueArc (g, c, r, t, Av - (Av - A0) * 0.35f, Av, K.interpolatedWith (colours::text, 0.25f).withAlpha (0.6f), 0.85f);
+            strokeValueArc (g, c, r, t, A0, Av, K, 0.85f);
+            strokeValueArc (g, c, r, t, Av - (Av - A0) * 0.35f, Av, K.interpolatedWith (colours::text, 0.25f).withAlpha (0.6f), 0.85f);
 
-        g.setColour (K.interpolatedWith (colours::text, 0.6f));
-        fillCircle (g, onCircle (c, r, Av), 2.4f * u);
+            g.setColour (K.interpolatedWith (colours::text, 0.6f));
+            fillCircle (g, onCircle (c, r, Av), 2.4f * u);
+        }
     }
 
     // 8. Vary ring.
@@ -219,18 +273,23 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState
     {
         const auto R = 29.2f * u;
         const auto t = juce::jmax (1.6f * u, 1.2f);
-        strokeArc (g, c, R, t, start, end, white.withAlpha (0.07f));
+        if (still)
+        {
+            strokeArc (g, c, R, t, start, end, white.withAlpha (0.07f));
 
-        const auto lo = juce::jlimit (0.0f, 1.0f, st.position - st.varyRange);
-        const auto hi = juce::jlimit (0.0f, 1.0f, st.position + st.varyRange);
-        const auto aLo = start + lo * sweep;
-        const auto aHi = start + hi * sweep;
-        strokeValueArc (g, c, R, t, aLo, aHi, colours::sage.withAlpha (0.18f), 2.2f);
-        strokeValueArc (g, c, R, t, aLo, aHi, colours::sage.withAlpha (st.enabled ? 1.0f : 0.5f), 1.0f);
+            const auto lo = juce::jlimit (0.0f, 1.0f, st.position - st.varyRange);
+            const auto hi = juce::jlimit (0.0f, 1.0f, st.position + st.varyRange);
+            const auto aLo = start + lo * sweep;
+            const auto aHi = start + hi * sweep;
+            strokeValueArc (g, c, R, t, aLo, aHi, colours::sage.withAlpha (0.18f), 2.2f);
+            strokeValueArc (g, c, R, t, aLo, aHi, colours::sage.withAlpha (st.enabled ? 1.0f : 0.5f), 1.0f);
+        }
 
-        const auto q = juce::jlimit (0.0f, 1.0f, st.position + st.varyLive * st.varyRange);
-        g.setColour (colours::sage.brighter (0.6f));
-        fillCircle (g, onCircle (c, R, start + q * sweep), 3.0f * u);
+        if (markers)
+        {
+            g.setColour (colours::sage.brighter (0.6f));
+            fillCircle (g, varyDotCentre (c, u, st), 3.0f * u);
+        }
     }
 
     // 9. Modulation ring.
@@ -278,12 +337,23 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState
             R = 29.2f * u;
         }
 
-        strokeValueArc (g, c, R, t, from, to, m.colour, 1.0f);
+        if (still)
+            strokeValueArc (g, c, R, t, from, to, m.colour, 1.0f);
 
-        const auto markerAngle = m.live ? start + juce::jlimit (0.0f, 1.0f, *m.live) * sweep
-                                        : juce::jlimit (lowAngle, highAngle, Av + m.value * m.depth * sweep);
-        g.setColour (colours::text);
-        fillCircle (g, onCircle (c, R, markerAngle), 2.4f * u);
+        if (markers)
+        {
+            g.setColour (colours::text);
+            fillCircle (g, modulationMarkerCentre (c, u, side, st), 2.4f * u);
+        }
+    }
+
+    if (! still)
+    {
+        if (st.focused && (parts & knobFocus) != 0)
+            drawFocusRing (g, c, u, hair);
+        if (! st.enabled)
+            g.endTransparencyLayer();
+        return;
     }
 
     // 10. Body.
@@ -311,16 +381,106 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState
     }
 
     // 12. Focus ring.
-    if (st.focused)
-    {
-        const auto l = juce::jmax (u, hair);
-        const auto r = 29.5f * u - 0.5f * l + 0.5f * u;
-        g.setColour (colours::accent.withAlpha (0.85f));
-        g.drawEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r, l);
-    }
+    if (st.focused && (parts & knobFocus) != 0)
+        drawFocusRing (g, c, u, hair);
 
     if (! st.enabled)
         g.endTransparencyLayer();
+}
+} // namespace
+
+//==============================================================================
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState& state, int sizeClass)
+{
+    drawKnobParts (g, bounds, state, sizeClass, knobAll);
+}
+
+std::array<juce::Rectangle<float>, 2> knobMarkerAreas (juce::Rectangle<float> bounds, const KnobState& st)
+{
+    std::array<juce::Rectangle<float>, 2> areas;
+    const auto u = knobUnit (bounds);
+    if (u <= 0.0f)
+        return areas;
+
+    const auto c = bounds.getCentre();
+    const auto side = juce::jmin (bounds.getWidth(), bounds.getHeight());
+    // One pixel of room on every side for the edge's antialiasing.
+    auto around = [] (juce::Point<float> centre, float diameter)
+    {
+        return juce::Rectangle<float> (diameter + 2.0f, diameter + 2.0f).withCentre (centre);
+    };
+
+    if (st.varyRange > 0.0005f)
+        areas[0] = around (varyDotCentre (c, u, st), 3.0f * u);
+    if (st.modulation)
+        areas[1] = around (modulationMarkerCentre (c, u, side, st), 2.4f * u);
+    return areas;
+}
+
+//==============================================================================
+bool KnobPicture::Key::operator== (const Key& o) const noexcept
+{
+    const auto& a = state;
+    const auto& b = o.state;
+    const bool sameModulation = a.modulation.has_value() == b.modulation.has_value()
+        && (! a.modulation
+            || (a.modulation->depth == b.modulation->depth && a.modulation->colour == b.modulation->colour
+                && a.modulation->range == b.modulation->range && a.modulation->readable == b.modulation->readable
+                // where the marker sits does not matter, only whether it follows a live position
+                && a.modulation->live.has_value() == b.modulation->live.has_value()));
+
+    return sizeClass == o.sizeClass && bounds == o.bounds && scale == o.scale
+        && a.position == b.position && a.startAngle == b.startAngle && a.endAngle == b.endAngle
+        && a.bipolarOrigin == b.bipolarOrigin && a.defaultPosition == b.defaultPosition
+        && a.enabled == b.enabled && a.highlighted == b.highlighted && a.dragging == b.dragging
+        && a.atDefault == b.atDefault && a.varyRange == b.varyRange && a.arcColour == b.arcColour
+        && a.bypassed == b.bypassed && sameModulation;
+}
+
+void KnobPicture::draw (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState& state, int sizeClass)
+{
+    const auto u = knobUnit (bounds);
+    if (u <= 0.0f)
+        return;
+
+    // A disabled knob is drawn through a transparency layer as a whole; it does not move. At a
+    // fractional device scale the component's origin can fall between device pixels, where a
+    // copied picture would be resampled and blur: the knob is drawn directly there.
+    const float scale = physicalScale (g);
+    if (! state.enabled || scale != std::floor (scale))
+    {
+        drawKnob (g, bounds, state, sizeClass);
+        return;
+    }
+
+    Key key { state, bounds, sizeClass, scale };
+    key.state.focused = false;
+
+    if (! image.isValid() || ! (key == shownKey))
+    {
+        // The picture covers what the knob draws in device pixels (the Vary ring's glow reaches
+        // about 31 units from the centre, a unit beyond the square) and keeps the bounds'
+        // position within a pixel, so that it lands on the pixels the knob would.
+        const auto side = juce::jmin (bounds.getWidth(), bounds.getHeight());
+        const auto device = (juce::Rectangle<float> (side, side).withCentre (bounds.getCentre()).expanded (1.5f * u)) * scale;
+        originX = (int) std::floor (device.getX()) - 1;
+        originY = (int) std::floor (device.getY()) - 1;
+        const int w = (int) std::ceil (device.getRight()) + 1 - originX;
+        const int h = (int) std::ceil (device.getBottom()) + 1 - originY;
+
+        if (! image.isValid() || image.getWidth() != w || image.getHeight() != h)
+            image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        else
+            image.clear (image.getBounds());
+
+        juce::Graphics ig (image);
+        ig.addTransform (juce::AffineTransform::scale (scale).translated ((float) -originX, (float) -originY));
+        drawKnobParts (ig, bounds, key.state, sizeClass, knobStill);
+        shownKey = key;
+    }
+
+    g.drawImageTransformed (image, juce::AffineTransform::translation ((float) originX, (float) originY).scaled (1.0f / scale));
+    drawKnobParts (g, bounds, state, sizeClass, knobMarkers | knobFocus);
 }
 
 } // namespace vx

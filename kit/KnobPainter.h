@@ -12,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -83,6 +84,39 @@ KnobState makeKnobState (const juce::Slider& slider, float position, float start
 // Draws the knob centred in the bounds, sized by the smaller side. Nothing for a side of 3 px or
 // less.
 void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState& state, int sizeClass);
+
+// The areas (in the bounds' coordinates) that the knob's two moving markers cover, each grown by
+// a pixel: [0] the Vary range's live dot, [1] the modulation's live marker; empty when not drawn.
+// A knob whose state changed only in those (varyLive, modulation value or live position) needs
+// only these areas, before and after, repainted.
+std::array<juce::Rectangle<float>, 2> knobMarkerAreas (juce::Rectangle<float> bounds, const KnobState& state);
+
+// A knob that redraws often keeps its picture: everything but the moving markers and the focus
+// ring, rendered once at the device pixel size for a state and redrawn only when something else
+// than the markers changed. Each draw copies the picture and draws the markers over it (so a
+// Vary dot lies above a modulation ring that crosses it). A disabled knob, and any knob at a
+// fractional device scale (where a copy could land between pixels), is drawn directly.
+class KnobPicture
+{
+public:
+    void draw (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState& state, int sizeClass);
+    void reset() { image = {}; }
+    const juce::Image& getImage() const noexcept { return image; }
+
+private:
+    struct Key
+    {
+        KnobState state;
+        juce::Rectangle<float> bounds;
+        int sizeClass = -1;
+        float scale = 0.0f;
+        bool operator== (const Key& o) const noexcept;
+    };
+
+    juce::Image image;
+    Key shownKey;
+    int originX = 0, originY = 0; // the picture's top left, in device pixels
+};
 
 // Strokes the circular arc from one angle to the other (a new sub-path), curved joints, butt ends.
 void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float thickness,

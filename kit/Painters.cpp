@@ -177,8 +177,6 @@ const juce::Image& backdropImage (int width, int height)
         if (entry.width == width && entry.height == height)
             return entry.picture;
 
-    if (cache.size() > 24)
-        cache.pop_front();
 
     auto& backdrops = SharedCache<Backdrops>::get();
     if (! backdrops.decoded)
@@ -191,6 +189,20 @@ const juce::Image& backdropImage (int width, int height)
     juce::Image picture;
     if (source.isValid() && width > 0 && height > 0)
         picture = coverFit (source, width, height);
+
+    // Room for the new entry: at most 25 entries and backdropCacheBytes of pictures.
+    const auto bytesOf = [] (const juce::Image& image)
+    {
+        return image.isValid() ? (size_t) image.getWidth() * (size_t) image.getHeight() * 4u : 0u;
+    };
+    size_t bytes = bytesOf (picture);
+    for (const auto& entry : cache)
+        bytes += bytesOf (entry.picture);
+    while (! cache.empty() && (cache.size() > 24 || bytes > backdropCacheBytes))
+    {
+        bytes -= bytesOf (cache.front().picture);
+        cache.pop_front();
+    }
 
     cache.push_back ({ name, width, height, std::move (picture) });
     return cache.back().picture;

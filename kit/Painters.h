@@ -43,9 +43,15 @@ struct BackdropCacheEntry
 
 // The backdrop cover-fitted to exactly width x height. A null image when the picture cannot be
 // decoded or a size is 0 or less. Each size is scaled once and kept; the cache holds up to 25
-// sizes and drops the oldest first. The reference stays valid until its entry is dropped, so
-// copy it (juce::Image is reference counted) when keeping it across other backdrop requests.
+// sizes and at most backdropCacheBytes of pictures (the newest always stays), and drops the
+// oldest first. The reference stays valid until its entry is dropped, so copy it (juce::Image is
+// reference counted) when keeping it across other backdrop requests.
 const juce::Image& backdropImage (int width, int height);
+
+// What the scaled backdrops may hold together: two full windows at the largest editor size.
+// (Those who ask keep their own drawing made from it; a window dragged through many sizes would
+// otherwise keep a full-window picture for each of the last 25.)
+constexpr size_t backdropCacheBytes = 24u * 1024u * 1024u;
 
 // The scaled entries, oldest first (for tests and the benchmark).
 const std::deque<BackdropCacheEntry>& backdropCacheEntries();

@@ -130,7 +130,10 @@ std::vector<float> magnitudeSpectrum (const float* samples)
 
 void strokeGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
 {
-    const juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::curved;
+    // Bevelled joints: a curved joint adds an arc of points at every turn, which on a jagged
+    // line (a spectrum, a square wave) multiplies the outline's edges; at these widths the
+    // corner's shape does not show.
+    const juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::beveled;
     const juce::PathStrokeType::EndCapStyle cap = juce::PathStrokeType::rounded;
 
     g.setColour (colour.withMultipliedAlpha (0.18f));

@@ -137,12 +137,25 @@ void CrossoverSpectrum::tick (double)
     {
         lastLow = low;
         lastHigh = high;
-        repaint();
+        repaint (getMovingArea (true));
     }
     else if (spectrumIsNew)
     {
-        repaint();
+        repaint (getMovingArea (false));
     }
+}
+
+juce::Rectangle<int> CrossoverSpectrum::getMovingArea (bool withReadouts) const
+{
+    // The plot with the split handles (their glow reaches 6 units around a split, 3 units above
+    // the plot), and the readout row above it when the splits moved; the panel's frame stays.
+    const float u = unit();
+    const auto plot = getPlotArea();
+    const float top = plot.getY() - (withReadouts ? 13.0f : 3.0f) * u - 1.0f;
+    return juce::Rectangle<float> (plot.getX() - 6.0f * u - 1.0f, top, plot.getWidth() + 12.0f * u + 2.0f,
+                                   plot.getBottom() + 1.0f - top)
+        .getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
 }
 
 //==============================================================================
@@ -192,15 +205,17 @@ void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float
     drawGrid (g, u);
 }
 
-void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin)
+void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin, float pixelScale)
 {
-    if (plot == binPlot && sampleRate == binSampleRate && lastBin == binLast)
+    if (plot == binPlot && sampleRate == binSampleRate && lastBin == binLast && pixelScale == binPixelScale)
         return;
     binPlot = plot;
     binSampleRate = sampleRate;
     binLast = lastBin;
+    binPixelScale = pixelScale;
 
-    // Bin k's frequency grows with k, so the bins inside 20 Hz..20 kHz are consecutive.
+    // Bin k's frequency grows with k, so the bins inside 20 Hz..20 kHz are consecutive, and so
+    // are the bins that fall into one device pixel column.
     binsFrom = binsTo = 1;
     for (int k = 1; k <= lastBin; ++k)
     {
@@ -211,6 +226,7 @@ void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float s
             binsFrom = k;
         binsTo = k + 1;
         binX[(size_t) k] = frequencyToX (f);
+        binColumn[(size_t) k] = (int) std::floor (binX[(size_t) k] * pixelScale);
     }
 }
 
@@ -258,13 +274,33 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
         bool anyPoint = false;
 
         const float sampleRate = std::max (processor.liveState.sampleRate.load (std::memory_order_relaxed), 80.0f);
-        updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1);
+        updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1, scale);
 
-        for (int k = binsFrom; k < binsTo; ++k)
+        auto levelOf = [this] (int k)
         {
             const float dB = juce::Decibels::gainToDecibels (std::max (spectrum[(size_t) k], 0.0f), -80.0f);
-            const float n = juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
-            const juce::Point<float> point (binX[(size_t) k], plot.getBottom() - n * plot.getHeight());
+            return juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
+        };
+
+        // One point per device pixel column: where several bins share a column (the upper
+        // octaves), the loudest of them stands for the column, at its own x.
+        for (int k = binsFrom; k < binsTo;)
+        {
+            int loudest = k;
+            float n = levelOf (k);
+            int next = k + 1;
+            for (; next < binsTo && binColumn[(size_t) next] == binColumn[(size_t) k]; ++next)
+            {
+                const float level = levelOf (next);
+                if (level > n)
+                {
+                    n = level;
+                    loudest = next;
+                }
+            }
+            k = next;
+
+            const juce::Point<float> point (binX[(size_t) loudest], plot.getBottom() - n * plot.getHeight());
             const int band = point.x < xLow ? 0 : (point.x < xHigh ? 1 : 2);
 
             if (! started[(size_t) band])

@@ -43,6 +43,9 @@ public:
     juce::Rectangle<float> getPlotArea() const;
     float frequencyToX (float hertz) const;
     float splitToX (int split) const; // 0 "xLow", 1 "xHigh", at the value processing reads
+    // What a new analysis repaints (the plot and the handles), and with the readout row above it
+    // what a moved split repaints.
+    juce::Rectangle<int> getMovingArea (bool withReadouts) const;
 
     // A crossover readout: "250 Hz", "2.50 kHz", "12.0 kHz".
     static juce::String formatFrequency (float hertz);
@@ -65,10 +68,11 @@ private:
     std::array<std::atomic<float>*, 2> splitValues {};
     std::array<float, spectrumBins> fresh {};
     // x of each spectrum bin inside 20 Hz..20 kHz (bins binsFrom .. binsTo - 1), for the plot
-    // area, sample rate and last bin they were computed for.
+    // area, sample rate, last bin and device pixel scale they were computed for.
     std::array<float, spectrumBins> binX {};
+    std::array<int, spectrumBins> binColumn {}; // device pixel column of binX
     juce::Rectangle<float> binPlot;
-    float binSampleRate = -1.0f;
+    float binSampleRate = -1.0f, binPixelScale = -1.0f;
     int binLast = -1, binsFrom = 1, binsTo = 1;
     std::array<juce::Path, 3> linePaths, areaPaths;
     std::array<juce::String, 2> readouts;
@@ -81,7 +85,7 @@ private:
     int nearestSplit (float x) const;
     float xToFrequency (float x) const;
     void updateFonts();
-    void updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin);
+    void updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin, float pixelScale);
     void endDrag();
 
     // The cached drawing: panel, backdrop well (scale: device pixels per unit of g) and grid.

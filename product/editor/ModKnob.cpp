@@ -222,21 +222,76 @@ ModKnob::Shown ModKnob::currentShown() const
     return s;
 }
 
+bool ModKnob::Shown::differsOnlyInMarkers (const Shown& o) const noexcept
+{
+    auto still = [] (Shown s)
+    {
+        s.amount = s.live = s.varyLive = 0.0f;
+        return s;
+    };
+    return still (*this) == still (o);
+}
+
+juce::Rectangle<float> ModKnob::getKnobSquare() const
+{
+    const float s = scale;
+    return { getCentre().x - 23.0f * s, 27.0f * s - 23.0f * s, 46.0f * s, 46.0f * s };
+}
+
 void ModKnob::tick (double)
 {
-    if (! (currentShown() == shown))
+    const auto now = currentShown();
+    if (now == shown)
+        return;
+
+    if (! now.differsOnlyInMarkers (shown))
+    {
         repaint();
+        return;
+    }
+
+    // Only the live markers moved: each marker's old and new place; one rectangle when they
+    // touch (a frame usually moves a marker by a pixel or two, and overlapping areas would be
+    // cut into several), two when the marker jumped.
+    const auto moved = vx::knobMarkerAreas (getKnobSquare(), makeState());
+    for (size_t i = 0; i < moved.size(); ++i)
+    {
+        const auto& was = shownMarkers[i];
+        const auto& now = moved[i];
+        if (! was.isEmpty() && ! now.isEmpty() && was.intersects (now))
+        {
+            repaint (was.getUnion (now).getSmallestIntegerContainer());
+            continue;
+        }
+        for (const auto& area : { was, now })
+            if (! area.isEmpty())
+                repaint (area.getSmallestIntegerContainer());
+    }
 }
 
 void ModKnob::paint (juce::Graphics& g)
 {
-    shown = currentShown();
+    const auto now = currentShown();
+    // A repaint of the markers alone shows only their new places; what else changed since the
+    // last whole paint stays to be painted, so the next tick still sees it.
+    if (g.getClipBounds().contains (getLocalBounds()))
+    {
+        shown = now;
+    }
+    else
+    {
+        shown.amount = now.amount;
+        shown.live = now.live;
+        shown.varyLive = now.varyLive;
+    }
 
     const float s = scale;
     const float centreX = getCentre().x;
     const auto chip = getChipBounds();
-    const juce::Rectangle<float> knobSquare (centreX - 23.0f * s, 27.0f * s - 23.0f * s, 46.0f * s, 46.0f * s);
-    vx::drawKnob (g, knobSquare, makeState(), vx::knobMedium);
+    const auto knobSquare = getKnobSquare();
+    const auto state = makeState();
+    shownMarkers = vx::knobMarkerAreas (knobSquare, state);
+    picture.draw (g, knobSquare, state, vx::knobMedium);
 
     if (chipFontScale != s)
     {
@@ -244,19 +299,22 @@ void ModKnob::paint (juce::Graphics& g)
         chipFontScale = s;
     }
 
-    const auto key = chipKey();
-    if (! (key == laidOutKey))
+    if (g.clipRegionIntersects (chip.getSmallestIntegerContainer()))
     {
-        chipGlyphs.clear();
-        chipGlyphs.addCurtailedLineOfText (chipFont, chipText(), 0.0f, 0.0f, chip.getWidth(), true);
-        const auto bounds = chipGlyphs.getBoundingBox (0, -1, true);
-        chipGlyphs.moveRangeOfGlyphs (0, -1, chip.getCentreX() - bounds.getCentreX(),
-                                      chip.getCentreY() - bounds.getCentreY());
-        laidOutKey = key;
-    }
+        const auto key = chipKey();
+        if (! (key == laidOutKey))
+        {
+            chipGlyphs.clear();
+            chipGlyphs.addCurtailedLineOfText (chipFont, chipText(), 0.0f, 0.0f, chip.getWidth(), true);
+            const auto bounds = chipGlyphs.getBoundingBox (0, -1, true);
+            chipGlyphs.moveRangeOfGlyphs (0, -1, chip.getCentreX() - bounds.getCentreX(),
+                                          chip.getCentreY() - bounds.getCentreY());
+            laidOutKey = key;
+        }
 
-    g.setColour (selected ? vx::colours::sage : vx::colours::label);
-    chipGlyphs.draw (g);
+        g.setColour (selected ? vx::colours::sage : vx::colours::label);
+        chipGlyphs.draw (g);
+    }
 
     if (selected)
     {

@@ -65,6 +65,7 @@ public:
     juce::Point<float> getCentre() const;
     float getRadius() const noexcept { return 23.0f * scale; }
     juce::Rectangle<float> getChipBounds() const;
+    juce::Rectangle<float> getKnobSquare() const;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -76,7 +77,8 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
 
-    // Repaints only when something the knob shows has changed since the last paint.
+    // Repaints only when something the knob shows has changed since the last paint, and only the
+    // live markers' old and new places when nothing else changed.
     void tick (double seconds) override;
 
 private:
@@ -96,6 +98,8 @@ private:
         float width = -1.0f, scale = -1.0f;
 
         bool operator== (const Shown& o) const noexcept;
+        // Whether the two differ in nothing but the live values the markers show.
+        bool differsOnlyInMarkers (const Shown& o) const noexcept;
     };
     Shown currentShown() const;
 
@@ -113,6 +117,8 @@ private:
     int dragMode = dragNone;
 
     Shown shown;
+    vx::KnobPicture picture;
+    std::array<juce::Rectangle<float>, 2> shownMarkers; // marker areas of the last paint
     juce::Font chipFont;
     float chipFontScale = -1.0f;
     const juce::String targetName;

@@ -50,8 +50,36 @@ void OrbitStage::tick (double)
     if (std::abs (signature - lastSignature) > 0.00001f)
     {
         lastSignature = signature;
-        repaint();
+        // Each band's arc where it was painted last and where it is now.
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto now = bandArea (i);
+            const auto was = paintedAreas[(size_t) i];
+            repaint (was.isEmpty() ? now : now.getUnion (was));
+        }
     }
+}
+
+juce::Rectangle<int> OrbitStage::bandArea (int i)
+{
+    const float u = unit();
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float cx = W / 2.0f, cy = H - 6.0f * u;
+    const float R = std::max (std::min (H - 12.0f * u, W / 2.0f - 10.0f * u), 0.0f);
+    const float r = (0.42f + 0.29f * (float) i) * R;
+    const auto& live = processor.liveState;
+    const auto arc = arcFor (live.live[(size_t) (3 * i)].load (std::memory_order_relaxed),
+                             live.live[(size_t) (3 * i + 1)].load (std::memory_order_relaxed),
+                             live.bandLevel[(size_t) i].load (std::memory_order_relaxed));
+
+    // The arc's stroke (2.5 units either side) and its dot's glow (6 units around its centre).
+    areaPath.clear();
+    areaPath.addCentredArc (cx, cy, r, r, 0.0f, arc.start, arc.end, true);
+    const juce::Point<float> dot (cx + std::sin (arc.centre) * r, cy - std::cos (arc.centre) * r);
+    return areaPath.getBounds().expanded (2.5f * u + 1.0f)
+        .getUnion (juce::Rectangle<float> (12.0f * u + 2.0f, 12.0f * u + 2.0f).withCentre (dot))
+        .getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
 }
 
 void OrbitStage::resized()
@@ -105,6 +133,12 @@ void OrbitStage::paint (juce::Graphics& g)
 
     for (int i = 0; i < 3; ++i)
     {
+        // What a partial repaint shows of band i is its arc now; a repaint that did not reach
+        // all of it keeps the area it had painted before too.
+        const auto area = bandArea (i);
+        const auto clip = g.getClipBounds();
+        paintedAreas[(size_t) i] = clip.contains (paintedAreas[(size_t) i]) ? area : area.getUnion (paintedAreas[(size_t) i]);
+
         const auto c = vx::accentColour (i);
         const float r = (0.42f + 0.29f * (float) i) * R;
         const auto arc = arcFor (live.live[(size_t) (3 * i)].load (std::memory_order_relaxed),
@@ -151,7 +185,19 @@ void OutputMeter::tick (double)
     lastCorrelation = correlation;
     dataArrived = data;
     valid = true;
-    repaint();
+    repaint (getBarsArea());
+}
+
+juce::Rectangle<int> OutputMeter::getBarsArea() const
+{
+    // The three bars with what reaches beyond them: the peak tips (2.5 px left of a bar's
+    // start), the correlation marker and ticks (a unit above and below) and the centre notch
+    // (3 units).
+    const float u = unit();
+    const auto top = getBarBounds (0), bottom = getBarBounds (2);
+    return juce::Rectangle<float> (top.getX() - 3.0f, top.getY() - 3.0f * u - 1.0f, top.getWidth() + 6.0f,
+                                   bottom.getBottom() - top.getY() + 6.0f * u + 2.0f)
+        .getSmallestIntegerContainer();
 }
 
 void OutputMeter::resized()
@@ -177,22 +223,24 @@ void OutputMeter::paint (juce::Graphics& g)
     const float W = (float) getWidth(), H = (float) getHeight();
     const float scale = vx::physicalScale (g);
 
-    drawCached (g, backgroundCache, W, H, scale,
-                [&] (juce::Graphics& ig) { vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u); });
-
-    const auto content = nonNegative (7.0f * u, 6.0f * u, W - 14.0f * u, H - 12.0f * u);
-    const float rowHeight = content.getHeight() / 3.0f;
-    const float labelWidth = std::min (content.getWidth(), 27.0f * u);
-
-    static const juce::String rowLabels[3] = { "L", "R", "Corr" };
-    g.setFont (labelFont);
-    g.setColour (vx::colours::textMuted);
-    for (int row = 0; row < 3; ++row)
+    // The panel and the row labels from the cache.
+    drawCached (g, backgroundCache, W, H, scale, [&] (juce::Graphics& ig)
     {
-        const float rowY = content.getY() + rowHeight * (float) row;
-        g.drawText (rowLabels[row], juce::Rectangle<float> (7.0f * u, rowY, labelWidth, rowHeight),
-                    juce::Justification::centredLeft, false);
-    }
+        vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u);
+
+        const auto content = nonNegative (7.0f * u, 6.0f * u, W - 14.0f * u, H - 12.0f * u);
+        const float rowHeight = content.getHeight() / 3.0f;
+        const float labelWidth = std::min (content.getWidth(), 27.0f * u);
+        static const juce::String rowLabels[3] = { "L", "R", "Corr" };
+        ig.setFont (labelFont);
+        ig.setColour (vx::colours::textMuted);
+        for (int row = 0; row < 3; ++row)
+        {
+            const float rowY = content.getY() + rowHeight * (float) row;
+            ig.drawText (rowLabels[row], juce::Rectangle<float> (7.0f * u, rowY, labelWidth, rowHeight),
+                         juce::Justification::centredLeft, false);
+        }
+    });
 
     // Peak bars.
     for (int row = 0; row < 2; ++row)

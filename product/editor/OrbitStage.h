@@ -38,7 +38,11 @@ private:
     HalvaneProcessor& processor;
     float lastSignature = -1.0f;
     juce::Image backgroundCache;
-    juce::Path arcPath, orbitPath;
+    juce::Path arcPath, orbitPath, areaPath;
+    std::array<juce::Rectangle<int>, 3> paintedAreas; // each band's arc area at its last paint
+
+    // What band i's arc covers now (its stroke and its dot's glow), in pixels.
+    juce::Rectangle<int> bandArea (int i);
     juce::Font labelFont;
     float fontUnit = -1.0f;
 
@@ -65,6 +69,8 @@ public:
 
     // Row geometry: the bar of row 0 "L", 1 "R", 2 "Corr".
     juce::Rectangle<float> getBarBounds (int row) const;
+    // What a change of the shown values repaints: the bars and what they draw beyond themselves.
+    juce::Rectangle<int> getBarsArea() const;
 
 private:
     AnalysisTap& tap;

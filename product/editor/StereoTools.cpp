@@ -66,6 +66,13 @@ juce::Rectangle<float> StereoTools::getLevelPanelBounds() const
     return getLocalBounds().toFloat().withTrimmedTop (32.0f * f).reduced (6.0f * f, 0.0f).withHeight (54.0f * f);
 }
 
+juce::Rectangle<float> StereoTools::getLevelRowsBounds() const
+{
+    const float f = (float) getHeight() / 90.0f;
+    // The rows below the header; a bar's glow reaches one unit above and below its row's bar.
+    return getLevelPanelBounds().reduced (6.0f * f, 3.0f * f).withTrimmedTop (12.0f * f).expanded (f + 1.0f);
+}
+
 void StereoTools::refreshLevels()
 {
     float sum = 0.0f;
@@ -75,14 +82,12 @@ void StereoTools::refreshLevels()
     if (sum != lastLevelSignature || std::isnan (sum) || std::isnan (lastLevelSignature))
     {
         lastLevelSignature = sum;
-        // The panel as paint() draws it: expanded by 2 units, and its border and lip reach up to
-        // two line widths (max (0.75 units, 1 device pixel)) beyond that.
-        const float f = (float) getHeight() / 90.0f;
-        repaint (getLevelPanelBounds().expanded (2.0f * f + 2.0f * std::max (0.75f * f, 1.0f)).getSmallestIntegerContainer());
+        // Only the rows move: their readouts and bars.
+        repaint (getLevelRowsBounds().getSmallestIntegerContainer());
     }
 }
 
-void StereoTools::paint (juce::Graphics& g)
+void StereoTools::drawStill (juce::Graphics& g)
 {
     const float f = (float) getHeight() / 90.0f;
 
@@ -91,7 +96,6 @@ void StereoTools::paint (juce::Graphics& g)
 
     auto area = panel.reduced (6.0f * f, 3.0f * f);
     const auto header = area.removeFromTop (12.0f * f);
-    // Kept as strings, so that a frame makes none.
     static const juce::String headerText ("Band level"), unitText ("dB");
     static const juce::String bandLetters[3] = { "L", "M", "H" };
 
@@ -104,14 +108,44 @@ void StereoTools::paint (juce::Graphics& g)
     const float rowHeight = area.getHeight() / 3.0f;
     for (int i = 0; i < 3; ++i)
     {
+        auto row = area.removeFromTop (rowHeight);
+        g.setColour (vx::accentColour (i));
+        g.setFont (letterFont);
+        g.drawText (bandLetters[i], row.removeFromLeft (std::min (row.getWidth(), 12.0f * f)), juce::Justification::centredLeft, false);
+        row.removeFromRight (28.0f * f);
+
+        const auto bar = barIn (row, f);
+        g.setColour (vx::colours::panel.brighter (0.08f));
+        g.fillRoundedRectangle (bar, 1.5f * f);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRect (bar.withHeight (std::max (0.75f * f, 1.0f)));
+    }
+}
+
+juce::Rectangle<float> StereoTools::barIn (juce::Rectangle<float> row, float f)
+{
+    return row.reduced (2.0f * f, 0.0f).withSizeKeepingCentre (std::max (row.getWidth() - 4.0f * f, 0.0f), std::max (4.0f * f, 2.0f));
+}
+
+void StereoTools::paint (juce::Graphics& g)
+{
+    const float f = (float) getHeight() / 90.0f;
+
+    // Panel, header, letters and bar tracks from the cache.
+    drawCached (g, stillCache, (float) getWidth(), (float) getHeight(), vx::physicalScale (g),
+                [this] (juce::Graphics& ig) { drawStill (ig); });
+
+    auto area = getLevelPanelBounds().reduced (6.0f * f, 3.0f * f);
+    area.removeFromTop (12.0f * f);
+
+    const float rowHeight = area.getHeight() / 3.0f;
+    for (int i = 0; i < 3; ++i)
+    {
         const auto c = vx::accentColour (i);
         const float level = processor.liveState.bandLevel[(size_t) i].load (std::memory_order_relaxed);
         const float p = gainToMeterPosition (level);
         auto row = area.removeFromTop (rowHeight);
-
-        g.setColour (c);
-        g.setFont (letterFont);
-        g.drawText (bandLetters[i], row.removeFromLeft (std::min (row.getWidth(), 12.0f * f)), juce::Justification::centredLeft, false);
+        row.removeFromLeft (std::min (row.getWidth(), 12.0f * f));
 
         if (level != readoutLevels[(size_t) i] || readouts[(size_t) i].isEmpty())
         {
@@ -122,15 +156,9 @@ void StereoTools::paint (juce::Graphics& g)
         g.setColour (p > 0.0f ? vx::colours::readout : vx::colours::textMuted);
         g.drawText (readouts[(size_t) i], row.removeFromRight (28.0f * f), juce::Justification::centredRight, false);
 
-        const auto reducedRow = row.reduced (2.0f * f, 0.0f);
-        const auto bar = reducedRow.withSizeKeepingCentre (std::max (row.getWidth() - 4.0f * f, 0.0f), std::max (4.0f * f, 2.0f));
-        g.setColour (vx::colours::panel.brighter (0.08f));
-        g.fillRoundedRectangle (bar, 1.5f * f);
-        g.setColour (juce::Colours::black.withAlpha (0.6f));
-        g.fillRect (bar.withHeight (std::max (0.75f * f, 1.0f)));
-
         if (p > 0.0f)
         {
+            const auto bar = barIn (row, f);
             const auto fill = bar.withWidth (bar.getWidth() * p);
             g.setGradientFill (juce::ColourGradient (c.darker (0.5f), fill.getX(), 0.0f, c, fill.getRight(), 0.0f, false));
             g.fillRect (fill);
@@ -235,20 +263,23 @@ void ModPreview::paint (juce::Graphics& g)
     if (u != fontUnit)
         resized();
 
-    vx::drawViewPanel (g, { 0.0f, 0.0f, W, H }, u);
     const juce::Rectangle<float> inner (4.0f * u, 4.0f * u, std::max (W - 8.0f * u, 0.0f), std::max (H - 8.0f * u, 0.0f));
     const float y0 = inner.getY() + inner.getHeight() / 2.0f;
     auto yOf = [&] (float v) { return y0 - juce::jlimit (-1.0f, 1.0f, v) * inner.getHeight() * 0.46f; };
 
-    const auto s = readSettings();
+    // Panel and grid from the cache.
+    drawCached (g, stillCache, W, H, vx::physicalScale (g), [&] (juce::Graphics& ig)
+    {
+        vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u);
+        ig.setColour (vx::colours::textSoft.withAlpha (0.4f));
+        const float line = 0.6f * u;
+        for (float v : { -1.0f, 0.0f, 1.0f })
+            ig.fillRect (juce::Rectangle<float> (inner.getX(), yOf (v) - line / 2.0f, inner.getWidth(), line));
+        for (int k = 0; k <= 4; ++k)
+            ig.fillRect (juce::Rectangle<float> (inner.getX() + (float) k * inner.getWidth() / 4.0f - line / 2.0f, inner.getY(), line, inner.getHeight()));
+    });
 
-    // Grid.
-    g.setColour (vx::colours::textSoft.withAlpha (0.4f));
-    const float line = 0.6f * u;
-    for (float v : { -1.0f, 0.0f, 1.0f })
-        g.fillRect (juce::Rectangle<float> (inner.getX(), yOf (v) - line / 2.0f, inner.getWidth(), line));
-    for (int k = 0; k <= 4; ++k)
-        g.fillRect (juce::Rectangle<float> (inner.getX() + (float) k * inner.getWidth() / 4.0f - line / 2.0f, inner.getY(), line, inner.getHeight()));
+    const auto s = readSettings();
 
     // Curve.
     curve.clear();

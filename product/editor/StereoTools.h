@@ -30,8 +30,10 @@ public:
     // the last call.
     void refreshLevels();
 
-    // The band level panel, in the component's coordinates.
+    // The band level panel, in the component's coordinates, and the part of it that moves (the
+    // rows under the header, with the reach of the bars' glow).
     juce::Rectangle<float> getLevelPanelBounds() const;
+    juce::Rectangle<float> getLevelRowsBounds() const;
 
     // The readout of a band level: the nearest whole dB, "-∞" at or below -60 dB.
     static juce::String levelText (float level);
@@ -46,6 +48,10 @@ private:
     float fontUnit = -1.0f;
     std::array<float, 3> readoutLevels { -1.0f, -1.0f, -1.0f };
     std::array<juce::String, 3> readouts;
+    juce::Image stillCache; // panel, header, letters and bar tracks at the device pixel size
+
+    void drawStill (juce::Graphics& g);
+    static juce::Rectangle<float> barIn (juce::Rectangle<float> row, float unit);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoTools)
 };
@@ -93,6 +99,7 @@ private:
     Settings lastSettings;
     double labelCps = -1.0;
     juce::Path curve;
+    juce::Image stillCache; // panel and grid at the device pixel size
     juce::String label;
     juce::Font labelFont;
     float fontUnit = -1.0f;

@@ -315,6 +315,77 @@ TEST (KnobPixels, SameStateAtTwiceTheSizeDrawsTheSameKnob)
 }
 
 //==============================================================================
+// A knob drawn through its kept picture looks as the painter draws it directly, wherever its
+// bounds fall within a pixel and at a device scale of 2; its markers follow the live values.
+TEST (KnobPicture, DrawsWhatThePainterDraws)
+{
+    struct Case
+    {
+        juce::Rectangle<float> bounds;
+        float deviceScale;
+    };
+    const Case cases[] = {
+        { { 7.0f, 5.0f, 46.0f, 46.0f }, 1.0f },
+        { { 7.5f, 5.25f, 46.0f, 46.0f }, 1.0f },
+        { { 3.3f, 4.6f, 52.9f, 52.9f }, 1.0f },
+        { { 7.5f, 5.25f, 46.0f, 46.0f }, 2.0f },
+        { { 7.5f, 5.25f, 46.0f, 46.0f }, 1.5f },
+    };
+
+    auto state = knobAt (0.3f);
+    state.highlighted = true;
+    state.varyRange = 0.2f;
+    state.varyLive = -0.5f;
+    vx::KnobModulation m;
+    m.depth = 0.4f;
+    m.range = std::make_pair (0.1f, 0.5f);
+    m.live = 0.45f;
+    state.modulation = m;
+
+    const auto render = [] (const Case& c, auto&& draw)
+    {
+        const int side = juce::roundToInt (64.0f * c.deviceScale);
+        juce::Image image (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (c.deviceScale));
+        g.fillAll (juce::Colour (0xff1d1c1f));
+        draw (g);
+        return image;
+    };
+    // The largest channel difference outside an area (device pixels).
+    const auto largestDifference = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> skipped)
+    {
+        int largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                if (skipped.contains (x, y))
+                    continue;
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()) });
+            }
+        return largest;
+    };
+
+    for (const auto& c : cases)
+    {
+        vx::KnobPicture picture;
+        for (const float live : { 0.45f, 0.15f }) // the second draw keeps the picture, moves the markers
+        {
+            state.modulation->live = live;
+            state.varyLive = live - 0.5f;
+            const auto direct = render (c, [&] (juce::Graphics& g) { vx::drawKnob (g, c.bounds, state, vx::knobMedium); });
+            const auto kept = render (c, [&] (juce::Graphics& g) { picture.draw (g, c.bounds, state, vx::knobMedium); });
+            // The Vary dot lies over the modulation ring instead of under it; elsewhere only
+            // rounding differs.
+            const auto dot = (vx::knobMarkerAreas (c.bounds, state)[0] * c.deviceScale).getSmallestIntegerContainer();
+            EXPECT_LE (largestDifference (direct, kept, dot), 6) << c.bounds.toString() << " x" << c.deviceScale << " live " << live;
+        }
+    }
+}
+
+//==============================================================================
 TEST (KnobBody, CacheKeepsFortyNineDiametersThenEmpties)
 {
     // Fill with fresh diameters until the cache is full, then one more empties it.

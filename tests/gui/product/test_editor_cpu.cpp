@@ -9,9 +9,7 @@
 
 #include "test_editor_support.h"
 
-#include "support/HostedPlugins.h"
-#include "testhost/EditorHost.h"
-#include "testhost/TestHost.h"
+#include "HostedEditor.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,12 +30,11 @@ double threadCpuSeconds()
 
 void measure (double scale, double seconds)
 {
-    auto plugin = vorltest::loadBuiltPlugin();
-    ASSERT_NE (plugin, nullptr);
+    peditortest::HostedEditor hosted;
     juce::String error;
-    ASSERT_TRUE (plugin->setProgram (vorltest::programIndex (plugin->getInstance(), "Gated Shimmer"), error)) << error;
-    auto window = vorlhost::EditorWindow::open (plugin->getInstance(), { 0, 0 }, error);
-    ASSERT_NE (window, nullptr) << error;
+    ASSERT_TRUE (hosted.open ("Gated Shimmer", error)) << error;
+    auto& plugin = hosted.plugin;
+    auto& window = hosted.window;
     const auto design = window->getBounds();
     window->resizeTo (juce::roundToInt (design.getWidth() * scale), juce::roundToInt (design.getHeight() * scale));
     peditortest::pump (500);

@@ -402,4 +402,63 @@ TEST (TargetKnob, AModulatedFrameAllocatesOnlyWhatTheRendererNeeds)
     EXPECT_LE (withKnob, painterOnly) << "the knob's own frame work allocates";
 }
 
+// While audio runs only the live markers move on a modulated knob: a frame repaints their old and
+// new places, not the knob; anything else that changes repaints the whole knob.
+TEST (TargetKnob, AMovingLiveMarkerRepaintsOnlyWhereItWasAndIs)
+{
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        EditorFixture f;
+        auto& knob = knobAt (f, 4, scale);
+        f.setPlain ("midWidDepth", 40.0f);
+        auto* log = new viewstest::RepaintLog();
+        knob.setCachedComponentImage (log);
+
+        juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true, juce::SoftwareImageType());
+        const auto paint = [&]
+        {
+            juce::Graphics g (image);
+            knob.paint (g);
+        };
+        paint();
+
+        auto& live = f.processor->liveState.live[4];
+        live.store (0.2f);
+        log->clear();
+        knob.tick (1.0 / 60.0);
+
+        const auto state = knob.makeState();
+        const auto marker = vx::knobMarkerAreas (knob.getKnobSquare(), state)[1];
+        ASSERT_FALSE (marker.isEmpty());
+        EXPECT_FALSE (log->all);
+        ASSERT_FALSE (log->areas.isEmpty()) << "scale " << scale;
+        bool coversNew = false;
+        for (const auto& area : log->areas)
+        {
+            EXPECT_LE (area.getWidth(), juce::roundToInt (6.0f * scale)) << area.toString() << " at scale " << scale;
+            EXPECT_LE (area.getHeight(), juce::roundToInt (6.0f * scale)) << area.toString() << " at scale " << scale;
+            coversNew = coversNew || area.toFloat().contains (marker);
+        }
+        EXPECT_TRUE (coversNew) << "scale " << scale;
+
+        // The marker's new place shows the marker.
+        paint();
+        float brightest = 0.0f;
+        const auto pixels = marker.getSmallestIntegerContainer();
+        for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+            for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                brightest = std::max (brightest, image.getPixelAt (x, y).getBrightness());
+        EXPECT_GT (brightest, 0.8f) << "scale " << scale;
+
+        // Its base value moved: the whole knob.
+        log->clear();
+        f.setPlain ("midWid", 30.0f);
+        knob.tick (1.0 / 60.0);
+        const bool whole = log->all || log->areas.getBounds() == knob.getLocalBounds();
+        EXPECT_TRUE (whole) << "scale " << scale;
+
+        knob.setCachedComponentImage (nullptr);
+    }
+}
+
 } // namespace

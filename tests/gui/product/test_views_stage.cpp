@@ -4,6 +4,9 @@
 
 #include "kit/Theme.h"
 #include "product/editor/OrbitStage.h"
+#include "product/editor/StereoTools.h"
+
+#include <functional>
 
 using namespace viewstest;
 
@@ -137,3 +140,100 @@ TEST_F (MeterTest, KeepsTheLastPeaksWhenAudioStops)
 }
 
 } // namespace
+
+//==============================================================================
+// The views repaint only what moved. Painting just the areas a change asked for, over the
+// previous picture, must give the picture a whole paint gives.
+namespace
+{
+// The component over opaque black, painted within a clip (the whole of it when clip is null).
+void paintOver (juce::Image& image, juce::Component& c, const juce::RectangleList<int>* clip)
+{
+    juce::Graphics g (image);
+    if (clip != nullptr)
+        g.reduceClipRegion (*clip);
+    g.fillAll (juce::Colours::black);
+    c.paint (g);
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()) });
+        }
+    return largest;
+}
+} // namespace
+
+TEST (ViewRepaints, WhatAChangeRepaintsShowsWhatAWholePaintShows)
+{
+    auto processor = makeProcessor();
+    auto& live = processor->liveState;
+    halvane::AnalysisTap tap (*processor);
+    halvane::OrbitStage stage (*processor);
+    halvane::OutputMeter meter (tap);
+    halvane::StereoTools tools (*processor);
+    stage.setBounds (0, 0, 240, 96);
+    meter.setBounds (0, 0, 200, 96);
+    tools.setBounds (0, 0, 180, 90);
+    for (juce::Component* view : { (juce::Component*) &stage, (juce::Component*) &meter, (juce::Component*) &tools })
+        view->setVisible (true); // hidden components ask for no repaints
+
+    struct Case
+    {
+        const char* name;
+        juce::Component& view;
+        std::function<void (int step)> change; // moves what the view shows, then ticks it
+    };
+    const Case cases[] = {
+        { "orbit stage", stage, [&] (int step)
+          {
+              live.live[0].store (0.2f + 0.3f * (float) step);     // low position
+              live.live[4].store (0.7f - 0.25f * (float) step);    // mid width
+              live.live[6].store (0.9f - 0.4f * (float) step);     // high position
+              live.bandLevel[1].store (0.1f + 0.2f * (float) step);
+              stage.tick (1.0 / 60.0);
+          } },
+        { "output meter", meter, [&] (int step)
+          {
+              pushBlock (*processor, 0.9f - 0.4f * (float) step, 0.2f + 0.3f * (float) step);
+              live.correlation.store (step == 0 ? -0.6f : 0.7f);
+              meter.tick (1.0 / 60.0);
+          } },
+        { "stereo tools", tools, [&] (int step)
+          {
+              for (int b = 0; b < 3; ++b)
+                  live.bandLevel[(size_t) b].store (step == 1 ? 0.8f / (float) (b + 1) : 0.05f * (float) (b + step));
+              tools.refreshLevels();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.change (0);
+        juce::Image shown (juce::Image::ARGB, c.view.getWidth(), c.view.getHeight(), true, juce::SoftwareImageType());
+        paintOver (shown, c.view, nullptr);
+
+        auto* log = new RepaintLog();
+        c.view.setCachedComponentImage (log);
+        for (int step = 1; step <= 2; ++step)
+        {
+            log->clear();
+            c.change (step);
+            ASSERT_FALSE (log->all || log->areas.isEmpty()) << c.name << " step " << step;
+            EXPECT_LT (log->areas.getBounds().getWidth() * log->areas.getBounds().getHeight(),
+                       c.view.getWidth() * c.view.getHeight()) << c.name << ": repainted all of it";
+            paintOver (shown, c.view, &log->areas);
+
+            juce::Image whole (juce::Image::ARGB, c.view.getWidth(), c.view.getHeight(), true, juce::SoftwareImageType());
+            paintOver (whole, c.view, nullptr);
+            EXPECT_LE (largestDifference (shown, whole), 2) << c.name << " step " << step;
+        }
+        c.view.setCachedComponentImage (nullptr);
+    }
+}

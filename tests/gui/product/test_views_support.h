@@ -123,6 +123,25 @@ private:
     vorltest::PeerMouse mouse;
 };
 
+// Records the areas its component asks to repaint; set it as the component's cached image (the
+// component owns it then). A component asks only while it is visible.
+struct RepaintLog : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { all = true; return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+
+    void clear()
+    {
+        all = false;
+        areas.clear();
+    }
+
+    bool all = false;
+    juce::RectangleList<int> areas;
+};
+
 // Records gestures and writes of parameters, in order: "begin <id>", "end <id>", "value <id>".
 class ParameterLog : private juce::AudioProcessorParameter::Listener
 {

@@ -171,3 +171,32 @@ TEST_F (BackdropCache, HoldsTwentyFiveSizesAndDropsTheOldest)
     EXPECT_TRUE (vx::backdropImage (100, 60).isValid());
     EXPECT_EQ (vx::backdropCacheEntries().back().width, 100);
 }
+
+// Full-window pictures of a large editor: the cache keeps what fits its byte budget, the newest
+// always, and drops the oldest first.
+TEST_F (BackdropCache, HoldsNoMoreThanItsByteBudget)
+{
+    const auto cachedBytes = []
+    {
+        size_t bytes = 0;
+        for (const auto& entry : vx::backdropCacheEntries())
+            bytes += entry.picture.isValid() ? (size_t) entry.picture.getWidth() * (size_t) entry.picture.getHeight() * 4u : 0u;
+        return bytes;
+    };
+
+    vx::backdropImage (100, 60);
+    for (int w : { 2100, 2090, 2080 })
+    {
+        EXPECT_TRUE (vx::backdropImage (w, 1400).isValid());
+        EXPECT_LE (cachedBytes(), vx::backdropCacheBytes) << w;
+        EXPECT_EQ (vx::backdropCacheEntries().back().width, w);
+    }
+    const auto& entries = vx::backdropCacheEntries();
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries.front().width, 2090);
+
+    // A picture larger than the whole budget is still made, and then kept alone.
+    EXPECT_TRUE (vx::backdropImage (3000, 2200).isValid());
+    ASSERT_EQ (vx::backdropCacheEntries().size(), 1u);
+    EXPECT_EQ (vx::backdropCacheEntries().front().width, 3000);
+}

@@ -1,0 +1,71 @@
+// A user dragging the window's corner through many sizes: the editor, opened in the test host
+// through the VST3 boundary, is resized by the host through 40 sizes from 0.6 to 2.5 times its
+// design size and back, painting at each; afterwards the process keeps little more memory than
+// before. (The pictures kept for each size must not pile up.)
+
+#include "test_editor_support.h"
+
+#include "HostedEditor.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace
+{
+
+// Resident memory of this process, in bytes (0 when /proc cannot be read).
+double residentBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (! (statm >> pages >> resident))
+        return 0.0;
+    return (double) resident * (double) sysconf (_SC_PAGESIZE);
+}
+
+TEST (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
+{
+    peditortest::HostedEditor hosted;
+    juce::String error;
+    ASSERT_TRUE (hosted.open ("Gated Shimmer", error)) << error;
+    auto& window = hosted.window;
+
+    const auto design = window->getBounds();
+    constexpr int steps = 40;
+    std::vector<double> scales;
+    for (int i = 0; i < steps; ++i)
+        scales.push_back (0.6 + (2.5 - 0.6) * (double) i / (double) (steps - 1));
+    for (int i = steps - 1; i >= 0; --i)
+        scales.push_back (scales[(size_t) i]);
+
+    // JUCE's window keeps the picture it paints into for 3 s after its last paint, at the largest
+    // size it painted; the measures are taken once the idle editor (no audio) has let it go, so
+    // that they show what the editor itself keeps.
+    constexpr int settle = 3500;
+
+    // The editor as it was opened, painted once at its size.
+    peditortest::pump (settle);
+    const double before = residentBytes();
+    ASSERT_GT (before, 0.0);
+
+    // Each step is painted at its size before the next (a drag's steps arrive a frame apart).
+    for (const double scale : scales)
+    {
+        const auto size = window->resizeTo (juce::roundToInt (design.getWidth() * scale), juce::roundToInt (design.getHeight() * scale));
+        ASSERT_FALSE (size.isEmpty());
+        peditortest::pump (60);
+    }
+
+    window->resizeTo (design.getWidth(), design.getHeight());
+    peditortest::pump (settle);
+    const double after = residentBytes();
+
+    const double keptMegabytes = (after - before) / (1024.0 * 1024.0);
+    std::printf ("resident before %.1f MB, after %.1f MB: %.1f MB kept\n", before / (1024.0 * 1024.0),
+                 after / (1024.0 * 1024.0), keptMegabytes);
+    EXPECT_LE (keptMegabytes, 64.0);
+}
+
+} // namespace
