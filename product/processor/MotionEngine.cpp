@@ -26,16 +26,35 @@ inline float smoothingCoefficient (float sampleRate, float seconds) noexcept
     return 1.0f - std::exp (-1.0f / (sampleRate * seconds));
 }
 
+// Crossover designs in four lanes, one logarithm of a frequency in each: f = e^ln, held to
+// [10, 0.45 * rate] (a NaN gives 10), g = tan (f * pi / rate), a1 = 1 / ((g + k) * g + 1),
+// a2 = a1 * g, a3 = a2 * g.
+struct DesignLanes
+{
+    __m128 g, a1, a2, a3;
+};
+
+inline DesignLanes designLanes (__m128 lnFrequency, float k, float sampleRate) noexcept
+{
+    using vmath::splat;
+    __m128 f = vmath::exp (lnFrequency);
+    f = vmath::select (_mm_cmpgt_ps (f, splat (10.0f)), f, splat (10.0f));
+    f = _mm_min_ps (f, splat (0.45f * sampleRate));
+    const __m128 g = vmath::tan (_mm_div_ps (_mm_mul_ps (f, splat (pi)), splat (sampleRate)));
+    const __m128 a1 = _mm_div_ps (splat (1.0f), _mm_add_ps (_mm_mul_ps (_mm_add_ps (g, splat (k)), g), splat (1.0f)));
+    const __m128 a2 = _mm_mul_ps (a1, g);
+    return { g, a1, a2, _mm_mul_ps (a2, g) };
+}
+
+// The same design for one crossover, so that a set designed here and one designed during a glide
+// are the same function of the logarithm.
 inline void designCrossover (SvfCoefficients& c, float lnFrequency, float sampleRate) noexcept
 {
-    float f = std::exp (lnFrequency);
-    if (! (f > 10.0f))
-        f = 10.0f;
-    f = std::min (f, 0.45f * sampleRate);
-    c.g = std::tan (f * pi / sampleRate);
-    c.a1 = 1.0f / ((c.g + c.k) * c.g + 1.0f);
-    c.a2 = c.a1 * c.g;
-    c.a3 = c.a2 * c.g;
+    const DesignLanes d = designLanes (_mm_set1_ps (lnFrequency), c.k, sampleRate);
+    c.g = _mm_cvtss_f32 (d.g);
+    c.a1 = _mm_cvtss_f32 (d.a1);
+    c.a2 = _mm_cvtss_f32 (d.a2);
+    c.a3 = _mm_cvtss_f32 (d.a3);
 }
 
 // One trapezoidal SVF step; returns the band-pass and low-pass outputs.
@@ -179,6 +198,42 @@ struct CoefficientLanes
         : a1 (splat (c.a1)), a2 (splat (c.a2)), a3 (splat (c.a3)), k (splat (c.k)), twoK (splat (2.0f * c.k))
     {
     }
+
+    CoefficientLanes (__m128 a1_, __m128 a2_, __m128 a3_, __m128 k_, __m128 twoK_) noexcept
+        : a1 (a1_), a2 (a2_), a3 (a3_), k (k_), twoK (twoK_)
+    {
+    }
+};
+
+// Where the split takes the coefficients of frame i from: one set for every frame...
+struct FixedCoefficients
+{
+    const CoefficientLanes& low;
+    const CoefficientLanes& high;
+    const CoefficientLanes& lo (int) const noexcept { return low; }
+    const CoefficientLanes& hi (int) const noexcept { return high; }
+};
+
+// ... or a set per frame (a gliding crossover), a1, a2 and a3 in rows of frames; k stays.
+struct FrameCoefficients
+{
+    static constexpr int numRows = 8; // g, a1, a2, a3 of the low, then of the high crossover
+    const float (*rows)[chunkSize];
+    __m128 lowK, lowTwoK, highK, highTwoK;
+
+    FrameCoefficients (const float (*r)[chunkSize], const SvfCoefficients& low, const SvfCoefficients& high) noexcept
+        : rows (r), lowK (splat (low.k)), lowTwoK (splat (2.0f * low.k)), highK (splat (high.k)),
+          highTwoK (splat (2.0f * high.k))
+    {
+    }
+    CoefficientLanes lo (int i) const noexcept
+    {
+        return { _mm_load1_ps (rows[1] + i), _mm_load1_ps (rows[2] + i), _mm_load1_ps (rows[3] + i), lowK, lowTwoK };
+    }
+    CoefficientLanes hi (int i) const noexcept
+    {
+        return { _mm_load1_ps (rows[5] + i), _mm_load1_ps (rows[6] + i), _mm_load1_ps (rows[7] + i), highK, highTwoK };
+    }
 };
 
 inline void stepLanes (StageLanes& s, const CoefficientLanes& c, __m128 u, __m128& band, __m128& low) noexcept
@@ -285,11 +340,13 @@ struct SplitLanes
         midHigh = stageB23 (hi, stageApB1 (hi, u3, lowBand));
     }
 
-    // n frames with fixed coefficients, software-pipelined: step t runs B2/B3 on frame t - 3, AP/B1
-    // on frame t - 2, A2/A3 on frame t - 1 and A1 on frame t, four independent groups. Each group
-    // still sees its frames in order, so the result is that of process() frame by frame.
-    void processFixed (const CoefficientLanes& lo, const CoefficientLanes& hi, const float* left, const float* right,
-                       int n, float* lowOut, float* midHighOut) noexcept
+    // n frames, software-pipelined: step t runs B2/B3 on frame t - 3, AP/B1 on frame t - 2, A2/A3
+    // on frame t - 1 and A1 on frame t, four independent groups, each with the coefficients of its
+    // own frame. Each group still sees its frames in order, so the result is that of process()
+    // frame by frame.
+    template <typename Coefficients>
+    void processFrames (const Coefficients& c, const float* left, const float* right, int n, float* lowOut,
+                        float* midHighOut) noexcept
     {
         const auto input = [&] (int i) { return _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)); };
         const auto storeLow = [&] (int i, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (lowOut + 2 * i), v); };
@@ -298,7 +355,7 @@ struct SplitLanes
             for (int i = 0; i < n; ++i)
             {
                 __m128 lowBand, midHigh;
-                process (lo, hi, input (i), lowBand, midHigh);
+                process (c.lo (i), c.hi (i), input (i), lowBand, midHigh);
                 storeLow (i, lowBand);
                 _mm_store_ps (midHighOut + 4 * i, midHigh);
             }
@@ -306,29 +363,36 @@ struct SplitLanes
         }
 
         __m128 lowBand;
-        __m128 u2 = stageA1 (lo, input (0));
-        __m128 u3 = stageA23 (lo, u2);
-        u2 = stageA1 (lo, input (1));
-        __m128 u4 = stageApB1 (hi, u3, lowBand);
+        __m128 u2 = stageA1 (c.lo (0), input (0));
+        __m128 u3 = stageA23 (c.lo (0), u2);
+        u2 = stageA1 (c.lo (1), input (1));
+        __m128 u4 = stageApB1 (c.hi (0), u3, lowBand);
         storeLow (0, lowBand);
-        u3 = stageA23 (lo, u2);
-        u2 = stageA1 (lo, input (2));
+        u3 = stageA23 (c.lo (1), u2);
+        u2 = stageA1 (c.lo (2), input (2));
+        // The coefficients of a frame pass from one group to the next with it.
+        auto lowNext = c.lo (2);
+        auto highNext = c.hi (0);
         for (int t = 3; t < n; ++t)
         {
-            _mm_store_ps (midHighOut + 4 * (t - 3), stageB23 (hi, u4));
-            u4 = stageApB1 (hi, u3, lowBand);
+            const auto lowPrevious = lowNext;
+            const auto highPrevious = highNext;
+            lowNext = c.lo (t);
+            highNext = c.hi (t - 2);
+            _mm_store_ps (midHighOut + 4 * (t - 3), stageB23 (highPrevious, u4));
+            u4 = stageApB1 (highNext, u3, lowBand);
             storeLow (t - 2, lowBand);
-            u3 = stageA23 (lo, u2);
-            u2 = stageA1 (lo, input (t));
+            u3 = stageA23 (lowPrevious, u2);
+            u2 = stageA1 (lowNext, input (t));
         }
-        _mm_store_ps (midHighOut + 4 * (n - 3), stageB23 (hi, u4));
-        u4 = stageApB1 (hi, u3, lowBand);
+        _mm_store_ps (midHighOut + 4 * (n - 3), stageB23 (c.hi (n - 3), u4));
+        u4 = stageApB1 (c.hi (n - 2), u3, lowBand);
         storeLow (n - 2, lowBand);
-        u3 = stageA23 (lo, u2);
-        _mm_store_ps (midHighOut + 4 * (n - 2), stageB23 (hi, u4));
-        u4 = stageApB1 (hi, u3, lowBand);
+        u3 = stageA23 (c.lo (n - 1), u2);
+        _mm_store_ps (midHighOut + 4 * (n - 2), stageB23 (c.hi (n - 2), u4));
+        u4 = stageApB1 (c.hi (n - 1), u3, lowBand);
         storeLow (n - 1, lowBand);
-        _mm_store_ps (midHighOut + 4 * (n - 1), stageB23 (hi, u4));
+        _mm_store_ps (midHighOut + 4 * (n - 1), stageB23 (c.hi (n - 1), u4));
     }
 };
 
@@ -618,6 +682,8 @@ struct Scratch
     alignas (16) float random[MotionEngine::numTargets][chunkSize], previous[MotionEngine::numTargets][chunkSize];
     alignas (16) float lowStage[chunkSize * 2 + 4];
     alignas (16) float midHighStage[chunkSize * 4];
+    alignas (16) float lnLow[chunkSize], lnHigh[chunkSize];           // a glide's logarithms per frame
+    alignas (16) float coefficients[FrameCoefficients::numRows][chunkSize]; // and its designs
     BandLaws laws[3];
 };
 } // namespace
@@ -886,39 +952,62 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         float* const inL = left + start;
         float* const inR = right + start;
 
-        // 1. Crossover glide and split. A coefficient set is a function of its logarithm alone, so
-        //    a step that leaves the logarithm unchanged (the single-precision glide stalls short
-        //    of the 1e-5 window) reuses the set it has.
-        // Outside a glide the logarithms stay where they are for the rest of the block.
+        // 1. Crossover glide and split. The glide runs frame by frame as before; then the
+        //    coefficients of every frame are designed four frames at a time and the split takes
+        //    each frame's own set. A coefficient set is a function of its logarithm alone, so a
+        //    frame whose logarithm is still that of the chunk's start (a crossover that does not
+        //    move, or a single-precision glide that stalls short of the 1e-5 window) keeps the set
+        //    it has. Outside a glide the logarithms stay where they are for the rest of the block.
         const bool gliding = std::abs (lnLowS - lnLowT) > crossoverTolerance
                              || std::abs (lnHighS - lnHighT) > crossoverTolerance;
         if (! gliding)
-            split.processFixed (lowLanes, highLanes, inL, inR, n, sc.lowStage, sc.midHighStage);
-        for (int i = 0; gliding && i < n; ++i)
         {
-            if (std::abs (lnLowS - lnLowT) > crossoverTolerance || std::abs (lnHighS - lnHighT) > crossoverTolerance)
+            split.processFrames (FixedCoefficients { lowLanes, highLanes }, inL, inR, n, sc.lowStage, sc.midHighStage);
+        }
+        else
+        {
+            const float lnLowStart = lnLowS, lnHighStart = lnHighS;
+            for (int i = 0; i < n; ++i)
             {
-                const float newLow = lnLowS + (lnLowT - lnLowS) * xCoef;
-                const float newHigh = lnHighS + (lnHighT - lnHighS) * xCoef;
-                if (! (newLow == lnLowS))
+                if (std::abs (lnLowS - lnLowT) > crossoverTolerance || std::abs (lnHighS - lnHighT) > crossoverTolerance)
                 {
-                    designCrossover (lowC, newLow, sr);
-                    lowLanes = CoefficientLanes (lowC);
+                    lnLowS = lnLowS + (lnLowT - lnLowS) * xCoef;
+                    lnHighS = lnHighS + (lnHighT - lnHighS) * xCoef;
                 }
-                if (! (newHigh == lnHighS))
-                {
-                    designCrossover (highC, newHigh, sr);
-                    highLanes = CoefficientLanes (highC);
-                }
-                lnLowS = newLow;
-                lnHighS = newHigh;
+                sc.lnLow[i] = lnLowS;
+                sc.lnHigh[i] = lnHighS;
+            }
+            for (int i = n; i < n4; ++i)
+            {
+                sc.lnLow[i] = lnLowS;
+                sc.lnHigh[i] = lnHighS;
             }
 
-            __m128 lowBand, midHigh;
-            split.process (lowLanes, highLanes, _mm_unpacklo_ps (_mm_load_ss (inL + i), _mm_load_ss (inR + i)),
-                           lowBand, midHigh);
-            _mm_storel_pi (reinterpret_cast<__m64*> (sc.lowStage + 2 * i), lowBand);
-            _mm_store_ps (sc.midHighStage + 4 * i, midHigh);
+            const auto designFrames = [&] (const float* ln, float start, const SvfCoefficients& kept, float (*rows)[chunkSize])
+            {
+                const __m128 startLanes = splat (start);
+                const __m128 g = splat (kept.g), a1 = splat (kept.a1), a2 = splat (kept.a2), a3 = splat (kept.a3);
+                for (int i = 0; i < n4; i += 4)
+                {
+                    const __m128 lnNow = _mm_load_ps (ln + i);
+                    const DesignLanes d = designLanes (lnNow, kept.k, sr);
+                    const __m128 keep = _mm_cmpeq_ps (lnNow, startLanes);
+                    _mm_store_ps (rows[0] + i, vmath::select (keep, g, d.g));
+                    _mm_store_ps (rows[1] + i, vmath::select (keep, a1, d.a1));
+                    _mm_store_ps (rows[2] + i, vmath::select (keep, a2, d.a2));
+                    _mm_store_ps (rows[3] + i, vmath::select (keep, a3, d.a3));
+                }
+            };
+            designFrames (sc.lnLow, lnLowStart, lowC, sc.coefficients);
+            designFrames (sc.lnHigh, lnHighStart, highC, sc.coefficients + 4);
+            split.processFrames (FrameCoefficients (sc.coefficients, lowC, highC), inL, inR, n, sc.lowStage,
+                                 sc.midHighStage);
+
+            const auto last = [&] (int row) { return sc.coefficients[row][n - 1]; };
+            lowC = { last (0), lowC.k, last (1), last (2), last (3) };
+            highC = { last (4), highC.k, last (5), last (6), last (7) };
+            lowLanes = CoefficientLanes (lowC);
+            highLanes = CoefficientLanes (highC);
         }
         for (int i = 0; i < n; ++i)
         {

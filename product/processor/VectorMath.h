@@ -1,6 +1,6 @@
 #pragma once
 
-// Four-lane single-precision sin/cos, exp, tanh and log for the motion engine's inner loops
+// Four-lane single-precision sin/cos, exp, tanh, tan and log for the motion engine's inner loops
 // (SSE2, the x86-64 baseline). Each is a range reduction and a short polynomial, accurate to a few
 // units in the last place over the ranges the engine uses; the tests compare them with libm.
 
@@ -109,6 +109,26 @@ inline __m128 tanh (__m128 x) noexcept
     t = _mm_or_ps (t, signBit (x));
 
     return select (_mm_cmplt_ps (ax, splat (0.625f)), p, t);
+}
+
+// tan (x) for 0 <= x < pi/2: the odd polynomial on [0, pi/4]; above, 1 / tan (pi/2 - x), where
+// pi/2 - x is taken in two parts (the first difference is exact for x >= pi/4).
+inline __m128 tan (__m128 x) noexcept
+{
+    const __m128 upper = _mm_cmpgt_ps (x, splat (0.785398185253143310546875f)); // pi/4 as a float
+    const __m128 reflected = _mm_add_ps (_mm_sub_ps (splat (1.57079637050628662109375f), x), splat (-4.37113882867379e-8f));
+    const __m128 y = select (upper, reflected, x);
+    const __m128 z = _mm_mul_ps (y, y);
+
+    __m128 p = splat (9.38540185543e-3f);
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (3.11992232697e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (2.44301354525e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (5.34112807005e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (1.33387994085e-1f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (3.33331568548e-1f));
+    const __m128 t = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), y), y);
+
+    return select (upper, _mm_div_ps (splat (1.0f), t), t);
 }
 
 // Natural logarithm for positive normal x.
