@@ -28,22 +28,32 @@ inline float smoothingCoefficient (float sampleRate, float seconds) noexcept
 
 // Crossover designs in four lanes, one logarithm of a frequency in each: f = e^ln, held to
 // [10, 0.45 * rate] (a NaN gives 10), g = tan (f * pi / rate), a1 = 1 / ((g + k) * g + 1),
-// a2 = a1 * g, a3 = a2 * g.
+// a2 = a1 * g, a3 = a2 * g. In three steps, so that a glide can run each over a whole chunk.
 struct DesignLanes
 {
     __m128 g, a1, a2, a3;
 };
 
-inline DesignLanes designLanes (__m128 lnFrequency, float k, float sampleRate) noexcept
+inline __m128 designArgument (__m128 lnFrequency, float sampleRate) noexcept
 {
     using vmath::splat;
     __m128 f = vmath::exp (lnFrequency);
     f = vmath::select (_mm_cmpgt_ps (f, splat (10.0f)), f, splat (10.0f));
     f = _mm_min_ps (f, splat (0.45f * sampleRate));
-    const __m128 g = vmath::tan (_mm_div_ps (_mm_mul_ps (f, splat (pi)), splat (sampleRate)));
+    return _mm_div_ps (_mm_mul_ps (f, splat (pi)), splat (sampleRate));
+}
+
+inline DesignLanes designFromTangent (__m128 g, float k) noexcept
+{
+    using vmath::splat;
     const __m128 a1 = _mm_div_ps (splat (1.0f), _mm_add_ps (_mm_mul_ps (_mm_add_ps (g, splat (k)), g), splat (1.0f)));
     const __m128 a2 = _mm_mul_ps (a1, g);
     return { g, a1, a2, _mm_mul_ps (a2, g) };
+}
+
+inline DesignLanes designLanes (__m128 lnFrequency, float k, float sampleRate) noexcept
+{
+    return designFromTangent (vmath::tan (designArgument (lnFrequency, sampleRate)), k);
 }
 
 // The same design for one crossover, so that a set designed here and one designed during a glide
@@ -208,8 +218,7 @@ struct CoefficientLanes
 // Where the split takes the coefficients of frame i from: one set for every frame...
 struct FixedCoefficients
 {
-    const CoefficientLanes& low;
-    const CoefficientLanes& high;
+    CoefficientLanes low, high;
     const CoefficientLanes& lo (int) const noexcept { return low; }
     const CoefficientLanes& hi (int) const noexcept { return high; }
 };
@@ -345,8 +354,20 @@ struct SplitLanes
     // own frame. Each group still sees its frames in order, so the result is that of process()
     // frame by frame.
     template <typename Coefficients>
-    void processFrames (const Coefficients& c, const float* left, const float* right, int n, float* lowOut,
-                        float* midHighOut) noexcept
+    void processFrames (const Coefficients& coefficients, const float* left, const float* right, int n,
+                        float* lowOut, float* midHighOut) noexcept
+    {
+        // Local copies, which the stores to the outputs cannot alias: the states and coefficients
+        // stay in registers.
+        SplitLanes s = *this;
+        const Coefficients c = coefficients;
+        s.run (c, left, right, n, lowOut, midHighOut);
+        *this = s;
+    }
+
+    template <typename Coefficients>
+    [[gnu::always_inline]] void run (const Coefficients& c, const float* left, const float* right, int n, float* lowOut,
+              float* midHighOut) noexcept
     {
         const auto input = [&] (int i) { return _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)); };
         const auto storeLow = [&] (int i, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (lowOut + 2 * i), v); };
@@ -400,14 +421,14 @@ struct SplitLanes
 struct LawLanes
 {
     DepthLaw::Kind kind = DepthLaw::linear;
-    __m128 depth, drive, tanhDrive, negative;
+    __m128 depth, drive, inverseTanhDrive, negative;
 
     void set (const DepthLaw& law) noexcept
     {
         kind = law.kind;
         depth = splat (law.depth);
         drive = splat (law.drive);
-        tanhDrive = splat (law.tanhDrive);
+        inverseTanhDrive = splat (1.0f / law.tanhDrive); // a product in place of a quotient per frame
         negative = _mm_castsi128_ps (_mm_set1_epi32 (law.negative ? (int) 0x80000000u : 0));
     }
 
@@ -416,7 +437,7 @@ struct LawLanes
         switch (kind)
         {
             case DepthLaw::linear: return _mm_mul_ps (v, depth);
-            case DepthLaw::driven: return _mm_xor_ps (_mm_div_ps (vmath::tanh (_mm_mul_ps (drive, v)), tanhDrive), negative);
+            case DepthLaw::driven: return _mm_xor_ps (_mm_mul_ps (vmath::tanh (_mm_mul_ps (drive, v)), inverseTanhDrive), negative);
             default: return _mm_xor_ps (v, negative);
         }
     }
@@ -944,6 +965,22 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     for (int m = 0; m < numTargets; ++m)
         envs[m] = envelopes[m];
 
+    // One frame of the gate, bypass, output gain and mix smoothers.
+    const auto gateStep = [&] (int i)
+    {
+        outGain += (outputTarget - outGain) * oCoef;
+        mixS += (mixTarget - mixS) * oCoef;
+        sc.outGain[i] = outGain;
+        sc.mix[i] = mixS;
+        for (int b = 0; b < 3; ++b)
+        {
+            gate[b] += (gateTargets[b] - gate[b]) * gCoef;
+            byp[b] += (bypassTargets[b] - byp[b]) * gCoef;
+            sc.gate[b][i] = gate[b];
+            sc.bypass[b][i] = byp[b];
+        }
+    };
+
     //--------------------------------------------------------------------------
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -967,7 +1004,7 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         else
         {
             const float lnLowStart = lnLowS, lnHighStart = lnHighS;
-            for (int i = 0; i < n; ++i)
+            const auto glideStep = [&] (int i)
             {
                 if (std::abs (lnLowS - lnLowT) > crossoverTolerance || std::abs (lnHighS - lnHighT) > crossoverTolerance)
                 {
@@ -976,30 +1013,49 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 }
                 sc.lnLow[i] = lnLowS;
                 sc.lnHigh[i] = lnHighS;
-            }
+            };
+            // Two independent chains of one-pole steps in one loop, so that their latencies overlap.
+            if (gatesSteady)
+                for (int i = 0; i < n; ++i)
+                    glideStep (i);
+            else
+                for (int i = 0; i < n; ++i)
+                {
+                    glideStep (i);
+                    gateStep (i);
+                }
             for (int i = n; i < n4; ++i)
             {
                 sc.lnLow[i] = lnLowS;
                 sc.lnHigh[i] = lnHighS;
             }
 
-            const auto designFrames = [&] (const float* ln, float start, const SvfCoefficients& kept, float (*rows)[chunkSize])
+            // The designs of both crossovers, one step at a time over the chunk: short independent
+            // iterations in place of one long chain per four frames.
+            float (*const rows)[chunkSize] = sc.coefficients;
+            const float* const lns[2] = { sc.lnLow, sc.lnHigh };
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n4; i += 4)
+                    _mm_store_ps (rows[4 * c] + i, designArgument (_mm_load_ps (lns[c] + i), sr));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n4; i += 4)
+                    _mm_store_ps (rows[4 * c] + i, vmath::tan (_mm_load_ps (rows[4 * c] + i)));
+            for (int c = 0; c < 2; ++c)
             {
-                const __m128 startLanes = splat (start);
-                const __m128 g = splat (kept.g), a1 = splat (kept.a1), a2 = splat (kept.a2), a3 = splat (kept.a3);
+                const SvfCoefficients& kept = c == 0 ? lowC : highC;
+                const __m128 start = splat (c == 0 ? lnLowStart : lnHighStart);
+                const __m128 g0 = splat (kept.g), a10 = splat (kept.a1), a20 = splat (kept.a2), a30 = splat (kept.a3);
+                float (*const r)[chunkSize] = rows + 4 * c;
                 for (int i = 0; i < n4; i += 4)
                 {
-                    const __m128 lnNow = _mm_load_ps (ln + i);
-                    const DesignLanes d = designLanes (lnNow, kept.k, sr);
-                    const __m128 keep = _mm_cmpeq_ps (lnNow, startLanes);
-                    _mm_store_ps (rows[0] + i, vmath::select (keep, g, d.g));
-                    _mm_store_ps (rows[1] + i, vmath::select (keep, a1, d.a1));
-                    _mm_store_ps (rows[2] + i, vmath::select (keep, a2, d.a2));
-                    _mm_store_ps (rows[3] + i, vmath::select (keep, a3, d.a3));
+                    const DesignLanes d = designFromTangent (_mm_load_ps (r[0] + i), kept.k);
+                    const __m128 keep = _mm_cmpeq_ps (_mm_load_ps (lns[c] + i), start);
+                    _mm_store_ps (r[0] + i, vmath::select (keep, g0, d.g));
+                    _mm_store_ps (r[1] + i, vmath::select (keep, a10, d.a1));
+                    _mm_store_ps (r[2] + i, vmath::select (keep, a20, d.a2));
+                    _mm_store_ps (r[3] + i, vmath::select (keep, a30, d.a3));
                 }
-            };
-            designFrames (sc.lnLow, lnLowStart, lowC, sc.coefficients);
-            designFrames (sc.lnHigh, lnHighStart, highC, sc.coefficients + 4);
+            }
             split.processFrames (FrameCoefficients (sc.coefficients, lowC, highC), inL, inR, n, sc.lowStage,
                                  sc.midHighStage);
 
@@ -1143,23 +1199,12 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             }
         }
 
-        // 5. Gates, bypasses, output gain and mix.
+        // 5. Gates, bypasses, output gain and mix (during a glide, beside it in pass 1).
         if (! gatesSteady)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                outGain += (outputTarget - outGain) * oCoef;
-                mixS += (mixTarget - mixS) * oCoef;
-                sc.outGain[i] = outGain;
-                sc.mix[i] = mixS;
-                for (int b = 0; b < 3; ++b)
-                {
-                    gate[b] += (gateTargets[b] - gate[b]) * gCoef;
-                    byp[b] += (bypassTargets[b] - byp[b]) * gCoef;
-                    sc.gate[b][i] = gate[b];
-                    sc.bypass[b][i] = byp[b];
-                }
-            }
+            if (! gliding)
+                for (int i = 0; i < n; ++i)
+                    gateStep (i);
             zeroTail (sc.outGain, n);
             zeroTail (sc.mix, n);
             for (int b = 0; b < 3; ++b)
