@@ -687,6 +687,36 @@ inline void targetLaws (int t, const float* values, float value, int n, BandLaws
     }
 }
 
+// Four target smoothers side by side, y += (clamp (u + x, 0, 1) - y) * c per frame, each with a
+// row of inputs x and a row of outputs: four frames of the four rows at a time are transposed so
+// that the lanes hold the smoothers, stepped frame by frame and transposed back. Writes frames
+// 0 .. n4 - 1 of the outputs (those from n on are scratch) and returns the states after frame n - 1.
+inline __m128 smoothFour (__m128 y, __m128 u, __m128 c, const float* const* src, float* const* dst, int n) noexcept
+{
+    const __m128 zero = _mm_setzero_ps(), one = splat (1.0f);
+    // min (1, max (0, v)) is std::clamp (v, 0, 1) exactly, for signed zeros and NaN too.
+    const auto step = [&] (__m128 x) { y = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (_mm_min_ps (one, _mm_max_ps (zero, _mm_add_ps (u, x))), y), c)); return y; };
+    __m128 last = y;
+    for (int i = 0; i < n; i += 4)
+    {
+        __m128 r0 = _mm_load_ps (src[0] + i), r1 = _mm_load_ps (src[1] + i);
+        __m128 r2 = _mm_load_ps (src[2] + i), r3 = _mm_load_ps (src[3] + i);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3); // r0 .. r3: frames i .. i + 3 of the four smoothers
+        __m128 s0 = step (r0), s1 = step (r1), s2 = step (r2), s3 = step (r3);
+        if (i + 4 >= n)
+        {
+            const int final = (n - 1) & 3;
+            last = final == 0 ? s0 : final == 1 ? s1 : final == 2 ? s2 : s3;
+        }
+        _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
+        _mm_store_ps (dst[0] + i, s0);
+        _mm_store_ps (dst[1] + i, s1);
+        _mm_store_ps (dst[2] + i, s2);
+        _mm_store_ps (dst[3] + i, s3);
+    }
+    return last;
+}
+
 struct Scratch
 {
     alignas (16) float band[2][3][chunkSize]; // [channel][band][frame]
@@ -694,6 +724,7 @@ struct Scratch
     alignas (16) float absMid[4][chunkSize];   // row 3 stays zero for unused envelope lanes
     alignas (16) float offsets[MotionEngine::numTargets][chunkSize];
     alignas (16) float zeros[chunkSize];
+    alignas (16) float discard[chunkSize]; // outputs of padding lanes
     alignas (16) float targets[MotionEngine::numTargets][chunkSize];
     alignas (16) float gate[3][chunkSize], bypass[3][chunkSize], outGain[chunkSize], mix[chunkSize];
     alignas (16) float wet[2][chunkSize], energyIn[3][chunkSize];
@@ -1175,9 +1206,9 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         // 4. Target smoothers, all moving targets side by side.
         if (numMoving > 0)
         {
-            float t[numTargets], u[numTargets];
-            const float* src[numTargets];
-            float* dst[numTargets];
+            float t[numTargets + 3], u[numTargets + 3];
+            const float* src[numTargets + 3];
+            float* dst[numTargets + 3];
             for (int k = 0; k < numMoving; ++k)
             {
                 const int m = moving[k];
@@ -1186,12 +1217,15 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 src[k] = offsetSource[m];
                 dst[k] = sc.targets[m];
             }
-            for (int i = 0; i < n; ++i)
-                for (int k = 0; k < numMoving; ++k)
-                {
-                    t[k] += (clamp01 (u[k] + src[k][i]) - t[k]) * tCoef;
-                    dst[k][i] = t[k];
-                }
+            for (int k = numMoving; k < roundUp4 (numMoving); ++k)
+            {
+                t[k] = u[k] = 0.0f;
+                src[k] = sc.zeros;
+                dst[k] = sc.discard;
+            }
+            for (int k = 0; k < numMoving; k += 4)
+                _mm_storeu_ps (t + k, smoothFour (_mm_loadu_ps (t + k), _mm_loadu_ps (u + k), splat (tCoef), src + k,
+                                                  dst + k, n));
             for (int k = 0; k < numMoving; ++k)
             {
                 tgt[moving[k]] = t[k];

@@ -92,23 +92,32 @@ inline __m128 exp (__m128 x) noexcept
 }
 
 // tanh (x): an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above (with the sign of x).
+// Four frames of a slow signal mostly fall on one side, so only the side that a lane needs is
+// evaluated.
 inline __m128 tanh (__m128 x) noexcept
 {
     const __m128 ax = absolute (x);
+    const __m128 small = _mm_cmplt_ps (ax, splat (0.625f));
+    const int smallLanes = _mm_movemask_ps (small);
 
-    const __m128 z = _mm_mul_ps (x, x);
-    __m128 p = splat (-5.70498872745e-3f);
-    p = _mm_add_ps (_mm_mul_ps (p, z), splat (2.06390887954e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), splat (-5.37397155531e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), splat (1.33314422036e-1f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), splat (-3.33332819422e-1f));
-    p = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), x), x);
+    __m128 p = _mm_setzero_ps(), t = _mm_setzero_ps();
+    if (smallLanes != 0)
+    {
+        const __m128 z = _mm_mul_ps (x, x);
+        p = splat (-5.70498872745e-3f);
+        p = _mm_add_ps (_mm_mul_ps (p, z), splat (2.06390887954e-2f));
+        p = _mm_add_ps (_mm_mul_ps (p, z), splat (-5.37397155531e-2f));
+        p = _mm_add_ps (_mm_mul_ps (p, z), splat (1.33314422036e-1f));
+        p = _mm_add_ps (_mm_mul_ps (p, z), splat (-3.33332819422e-1f));
+        p = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), x), x);
+        if (smallLanes == 0xf)
+            return p;
+    }
 
     const __m128 e = exp (_mm_mul_ps (_mm_min_ps (ax, splat (10.0f)), splat (2.0f)));
-    __m128 t = _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), _mm_add_ps (e, splat (1.0f))));
+    t = _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), _mm_add_ps (e, splat (1.0f))));
     t = _mm_or_ps (t, signBit (x));
-
-    return select (_mm_cmplt_ps (ax, splat (0.625f)), p, t);
+    return smallLanes == 0 ? t : select (small, p, t);
 }
 
 // tan (x) for 0 <= x < pi/2: the odd polynomial on [0, pi/4]; above, 1 / tan (pi/2 - x), where
