@@ -687,15 +687,14 @@ inline void targetLaws (int t, const float* values, float value, int n, BandLaws
     }
 }
 
-// Four target smoothers side by side, y += (clamp (u + x, 0, 1) - y) * c per frame, each with a
-// row of inputs x and a row of outputs: four frames of the four rows at a time are transposed so
-// that the lanes hold the smoothers, stepped frame by frame and transposed back. Writes frames
-// 0 .. n4 - 1 of the outputs (those from n on are scratch) and returns the states after frame n - 1.
-inline __m128 smoothFour (__m128 y, __m128 u, __m128 c, const float* const* src, float* const* dst, int n) noexcept
+// Four one-pole smoothers side by side, y += (input (x) - y) * c per frame, each with a row of
+// inputs x and a row of outputs: four frames of the four rows at a time are transposed so that the
+// lanes hold the smoothers, stepped frame by frame and transposed back. Writes frames 0 .. n4 - 1
+// of the outputs (those from n on are scratch) and returns the states after frame n - 1.
+template <typename Input>
+inline __m128 smoothFour (__m128 y, __m128 c, const float* const* src, float* const* dst, int n, Input input) noexcept
 {
-    const __m128 zero = _mm_setzero_ps(), one = splat (1.0f);
-    // min (1, max (0, v)) is std::clamp (v, 0, 1) exactly, for signed zeros and NaN too.
-    const auto step = [&] (__m128 x) { y = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (_mm_min_ps (one, _mm_max_ps (zero, _mm_add_ps (u, x))), y), c)); return y; };
+    const auto step = [&] (__m128 x) { y = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (input (x), y), c)); return y; };
     __m128 last = y;
     for (int i = 0; i < n; i += 4)
     {
@@ -715,6 +714,21 @@ inline __m128 smoothFour (__m128 y, __m128 u, __m128 c, const float* const* src,
         _mm_store_ps (dst[3] + i, s3);
     }
     return last;
+}
+
+// Target smoothers: the input is clamp (u + offset, 0, 1); min (1, max (0, v)) is
+// std::clamp (v, 0, 1) exactly, for signed zeros and NaN too.
+inline __m128 smoothTargets (__m128 y, __m128 u, __m128 c, const float* const* src, float* const* dst, int n) noexcept
+{
+    const __m128 zero = _mm_setzero_ps(), one = splat (1.0f);
+    return smoothFour (y, c, src, dst, n, [&] (__m128 x) { return _mm_min_ps (one, _mm_max_ps (zero, _mm_add_ps (u, x))); });
+}
+
+// Smoothers towards fixed targets (the input rows are not read).
+inline __m128 smoothToward (__m128 y, __m128 target, __m128 c, float* const* dst, int n, const float* anyRow) noexcept
+{
+    const float* const src[4] = { anyRow, anyRow, anyRow, anyRow };
+    return smoothFour (y, c, src, dst, n, [&] (__m128) { return target; });
 }
 
 struct Scratch
@@ -996,21 +1010,12 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     for (int m = 0; m < numTargets; ++m)
         envs[m] = envelopes[m];
 
-    // One frame of the gate, bypass, output gain and mix smoothers.
-    const auto gateStep = [&] (int i)
-    {
-        outGain += (outputTarget - outGain) * oCoef;
-        mixS += (mixTarget - mixS) * oCoef;
-        sc.outGain[i] = outGain;
-        sc.mix[i] = mixS;
-        for (int b = 0; b < 3; ++b)
-        {
-            gate[b] += (gateTargets[b] - gate[b]) * gCoef;
-            byp[b] += (bypassTargets[b] - byp[b]) * gCoef;
-            sc.gate[b][i] = gate[b];
-            sc.bypass[b][i] = byp[b];
-        }
-    };
+    // The output gain, mix, gate and bypass smoothers in two groups of four lanes.
+    alignas (16) float smoothers[8] = { outGain, mixS, gate[0], gate[1], gate[2], byp[0], byp[1], byp[2] };
+    alignas (16) const float smootherTargets[8] = { outputTarget, mixTarget, gateTargets[0], gateTargets[1],
+                                                    gateTargets[2], bypassTargets[0], bypassTargets[1], bypassTargets[2] };
+    alignas (16) const float smootherCoefs[8] = { oCoef, oCoef, gCoef, gCoef, gCoef, gCoef, gCoef, gCoef };
+    float* const smootherRows[8] = { sc.outGain, sc.mix, sc.gate[0], sc.gate[1], sc.gate[2], sc.bypass[0], sc.bypass[1], sc.bypass[2] };
 
     //--------------------------------------------------------------------------
     for (int start = 0; start < numSamples; start += chunkSize)
@@ -1045,16 +1050,8 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 sc.lnLow[i] = lnLowS;
                 sc.lnHigh[i] = lnHighS;
             };
-            // Two independent chains of one-pole steps in one loop, so that their latencies overlap.
-            if (gatesSteady)
-                for (int i = 0; i < n; ++i)
-                    glideStep (i);
-            else
-                for (int i = 0; i < n; ++i)
-                {
-                    glideStep (i);
-                    gateStep (i);
-                }
+            for (int i = 0; i < n; ++i)
+                glideStep (i);
             for (int i = n; i < n4; ++i)
             {
                 sc.lnLow[i] = lnLowS;
@@ -1224,8 +1221,8 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 dst[k] = sc.discard;
             }
             for (int k = 0; k < numMoving; k += 4)
-                _mm_storeu_ps (t + k, smoothFour (_mm_loadu_ps (t + k), _mm_loadu_ps (u + k), splat (tCoef), src + k,
-                                                  dst + k, n));
+                _mm_storeu_ps (t + k, smoothTargets (_mm_loadu_ps (t + k), _mm_loadu_ps (u + k), splat (tCoef), src + k,
+                                                     dst + k, n));
             for (int k = 0; k < numMoving; ++k)
             {
                 tgt[moving[k]] = t[k];
@@ -1233,12 +1230,12 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             }
         }
 
-        // 5. Gates, bypasses, output gain and mix (during a glide, beside it in pass 1).
+        // 5. Gates, bypasses, output gain and mix.
         if (! gatesSteady)
         {
-            if (! gliding)
-                for (int i = 0; i < n; ++i)
-                    gateStep (i);
+            for (int g = 0; g < 8; g += 4)
+                _mm_store_ps (smoothers + g, smoothToward (_mm_load_ps (smoothers + g), _mm_load_ps (smootherTargets + g),
+                                                           _mm_load_ps (smootherCoefs + g), smootherRows + g, n, sc.zeros));
             zeroTail (sc.outGain, n);
             zeroTail (sc.mix, n);
             for (int b = 0; b < 3; ++b)
@@ -1353,12 +1350,12 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     }
     for (int b = 0; b < 3; ++b)
     {
-        gates[b] = gate[b];
-        bypasses[b] = byp[b];
+        gates[b] = smoothers[2 + b];
+        bypasses[b] = smoothers[5 + b];
         bandEnergy[b] = energy[b];
     }
-    outputGain = outGain;
-    mix = mixS;
+    outputGain = smoothers[0];
+    mix = smoothers[1];
     sumLL = sLL;
     sumRR = sRR;
     sumLR = sLR;
