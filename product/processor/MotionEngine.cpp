@@ -739,6 +739,7 @@ struct Scratch
     alignas (16) float offsets[MotionEngine::numTargets][chunkSize];
     alignas (16) float zeros[chunkSize];
     alignas (16) float discard[chunkSize]; // outputs of padding lanes
+    alignas (16) float products[3][chunkSize]; // L * L, R * R, L * R of the output
     alignas (16) float targets[MotionEngine::numTargets][chunkSize];
     alignas (16) float gate[3][chunkSize], bypass[3][chunkSize], outGain[chunkSize], mix[chunkSize];
     alignas (16) float wet[2][chunkSize], energyIn[3][chunkSize];
@@ -1016,6 +1017,13 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                                                     gateTargets[2], bypassTargets[0], bypassTargets[1], bypassTargets[2] };
     alignas (16) const float smootherCoefs[8] = { oCoef, oCoef, gCoef, gCoef, gCoef, gCoef, gCoef, gCoef };
     float* const smootherRows[8] = { sc.outGain, sc.mix, sc.gate[0], sc.gate[1], sc.gate[2], sc.bypass[0], sc.bypass[1], sc.bypass[2] };
+
+    // The band energies and the correlation sums likewise (the last two lanes are padding).
+    alignas (16) float meters[8] = { energy[0], energy[1], energy[2], sLL, sRR, sLR, 0.0f, 0.0f };
+    alignas (16) const float meterCoefs[8] = { eCoef, eCoef, eCoef, cCoef, cCoef, cCoef, 0.0f, 0.0f };
+    const float* const meterInputs[8] = { sc.energyIn[0], sc.energyIn[1], sc.energyIn[2], sc.products[0],
+                                          sc.products[1], sc.products[2], sc.zeros, sc.zeros };
+    float* const meterOutputs[4] = { sc.discard, sc.discard, sc.discard, sc.discard };
 
     //--------------------------------------------------------------------------
     for (int start = 0; start < numSamples; start += chunkSize)
@@ -1298,16 +1306,18 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 _mm_store_ps (sc.out[c] + i, y);
             }
 
-        // 9. Band energies and correlation sums.
-        for (int i = 0; i < n; ++i)
+        // 9. Band energies and correlation sums, in two groups of four lanes.
+        for (int i = 0; i < n4; i += 4)
         {
-            for (int b = 0; b < 3; ++b)
-                energy[b] += (sc.energyIn[b][i] - energy[b]) * eCoef;
-            const float yL = sc.out[0][i], yR = sc.out[1][i];
-            sLL += (yL * yL - sLL) * cCoef;
-            sRR += (yR * yR - sRR) * cCoef;
-            sLR += (yL * yR - sLR) * cCoef;
+            const __m128 yL = _mm_load_ps (sc.out[0] + i), yR = _mm_load_ps (sc.out[1] + i);
+            _mm_store_ps (sc.products[0] + i, _mm_mul_ps (yL, yL));
+            _mm_store_ps (sc.products[1] + i, _mm_mul_ps (yR, yR));
+            _mm_store_ps (sc.products[2] + i, _mm_mul_ps (yL, yR));
         }
+        const auto identity = [] (__m128 x) { return x; };
+        for (int g = 0; g < 8; g += 4)
+            _mm_store_ps (meters + g, smoothFour (_mm_load_ps (meters + g), _mm_load_ps (meterCoefs + g), meterInputs + g,
+                                                  meterOutputs, n, identity));
 
         std::copy (sc.out[0], sc.out[0] + n, inL);
         std::copy (sc.out[1], sc.out[1] + n, inR);
@@ -1329,6 +1339,11 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 modVal[m] = v * plans[m].law.depth;
             }
 
+    for (int b = 0; b < 3; ++b)
+        energy[b] = meters[b];
+    sLL = meters[3];
+    sRR = meters[4];
+    sLR = meters[5];
     if (sLL < sumFloor)
         sLL = 0.0f;
     if (sRR < sumFloor)
