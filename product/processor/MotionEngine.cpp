@@ -687,48 +687,75 @@ inline void targetLaws (int t, const float* values, float value, int n, BandLaws
     }
 }
 
-// Four one-pole smoothers side by side, y += (input (x) - y) * c per frame, each with a row of
-// inputs x and a row of outputs: four frames of the four rows at a time are transposed so that the
-// lanes hold the smoothers, stepped frame by frame and transposed back. Writes frames 0 .. n4 - 1
-// of the outputs (those from n on are scratch) and returns the states after frame n - 1.
-template <typename Input>
-inline __m128 smoothFour (__m128 y, __m128 c, const float* const* src, float* const* dst, int n, Input input) noexcept
+// Groups of four one-pole smoothers, y += (v - y) * c per frame, with v the frame's input x, or
+// clamp (u + x, 0, 1) in a lane that follows a target with an offset, or u in a lane that follows a
+// fixed target. Each lane has a row of inputs and a row of outputs: four frames of a group's rows at
+// a time are transposed so that the lanes hold the smoothers, stepped frame by frame and transposed
+// back. The groups step side by side, so that their chains of steps overlap. Writes frames
+// 0 .. n4 - 1 of the outputs (those from n on are scratch) and leaves each group's states after
+// frame n - 1 in y.
+struct SmootherGroup
 {
-    const auto step = [&] (__m128 x) { y = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (input (x), y), c)); return y; };
-    __m128 last = y;
-    for (int i = 0; i < n; i += 4)
-    {
-        __m128 r0 = _mm_load_ps (src[0] + i), r1 = _mm_load_ps (src[1] + i);
-        __m128 r2 = _mm_load_ps (src[2] + i), r3 = _mm_load_ps (src[3] + i);
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3); // r0 .. r3: frames i .. i + 3 of the four smoothers
-        __m128 s0 = step (r0), s1 = step (r1), s2 = step (r2), s3 = step (r3);
-        if (i + 4 >= n)
-        {
-            const int final = (n - 1) & 3;
-            last = final == 0 ? s0 : final == 1 ? s1 : final == 2 ? s2 : s3;
-        }
-        _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
-        _mm_store_ps (dst[0] + i, s0);
-        _mm_store_ps (dst[1] + i, s1);
-        _mm_store_ps (dst[2] + i, s2);
-        _mm_store_ps (dst[3] + i, s3);
-    }
-    return last;
-}
+    __m128 y, c, u;
+    __m128 clamped, fixed; // lane masks
+    const float* src[4];
+    float* dst[4];
+};
 
-// Target smoothers: the input is clamp (u + offset, 0, 1); min (1, max (0, v)) is
-// std::clamp (v, 0, 1) exactly, for signed zeros and NaN too.
-inline __m128 smoothTargets (__m128 y, __m128 u, __m128 c, const float* const* src, float* const* dst, int n) noexcept
+template <int G>
+inline void smoothGroups (SmootherGroup* groups, int n) noexcept
 {
     const __m128 zero = _mm_setzero_ps(), one = splat (1.0f);
-    return smoothFour (y, c, src, dst, n, [&] (__m128 x) { return _mm_min_ps (one, _mm_max_ps (zero, _mm_add_ps (u, x))); });
+    __m128 y[G], c[G];
+    for (int g = 0; g < G; ++g)
+    {
+        y[g] = groups[g].y;
+        c[g] = groups[g].c;
+    }
+    for (int i = 0; i < n; i += 4)
+    {
+        __m128 v[G][4];
+        for (int g = 0; g < G; ++g)
+        {
+            const SmootherGroup& sg = groups[g];
+            __m128 r0 = _mm_load_ps (sg.src[0] + i), r1 = _mm_load_ps (sg.src[1] + i);
+            __m128 r2 = _mm_load_ps (sg.src[2] + i), r3 = _mm_load_ps (sg.src[3] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3); // r0 .. r3: frames i .. i + 3 of the four lanes
+            const __m128 rows[4] = { r0, r1, r2, r3 };
+            for (int j = 0; j < 4; ++j)
+            {
+                // min (1, max (0, w)) is std::clamp (w, 0, 1) exactly, for signed zeros and NaN too.
+                const __m128 clamp = _mm_min_ps (one, _mm_max_ps (zero, _mm_add_ps (sg.u, rows[j])));
+                v[g][j] = vmath::select (sg.fixed, sg.u, vmath::select (sg.clamped, clamp, rows[j]));
+            }
+        }
+        __m128 out[G][4];
+        for (int j = 0; j < 4; ++j)
+            for (int g = 0; g < G; ++g)
+                out[g][j] = y[g] = _mm_add_ps (y[g], _mm_mul_ps (_mm_sub_ps (v[g][j], y[g]), c[g]));
+        if (i + 4 >= n)
+            for (int g = 0; g < G; ++g)
+                groups[g].y = out[g][(n - 1) & 3];
+        for (int g = 0; g < G; ++g)
+        {
+            _MM_TRANSPOSE4_PS (out[g][0], out[g][1], out[g][2], out[g][3]);
+            for (int j = 0; j < 4; ++j)
+                _mm_store_ps (groups[g].dst[j] + i, out[g][j]);
+        }
+    }
 }
 
-// Smoothers towards fixed targets (the input rows are not read).
-inline __m128 smoothToward (__m128 y, __m128 target, __m128 c, float* const* dst, int n, const float* anyRow) noexcept
+inline void smoothGroups (SmootherGroup* groups, int count, int n) noexcept
 {
-    const float* const src[4] = { anyRow, anyRow, anyRow, anyRow };
-    return smoothFour (y, c, src, dst, n, [&] (__m128) { return target; });
+    switch (count)
+    {
+        case 1: smoothGroups<1> (groups, n); break;
+        case 2: smoothGroups<2> (groups, n); break;
+        case 3: smoothGroups<3> (groups, n); break;
+        case 4: smoothGroups<4> (groups, n); break;
+        case 5: smoothGroups<5> (groups, n); break;
+        default: break;
+    }
 }
 
 struct Scratch
@@ -1023,7 +1050,6 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     alignas (16) const float meterCoefs[8] = { eCoef, eCoef, eCoef, cCoef, cCoef, cCoef, 0.0f, 0.0f };
     const float* const meterInputs[8] = { sc.energyIn[0], sc.energyIn[1], sc.energyIn[2], sc.products[0],
                                           sc.products[1], sc.products[2], sc.zeros, sc.zeros };
-    float* const meterOutputs[4] = { sc.discard, sc.discard, sc.discard, sc.discard };
 
     //--------------------------------------------------------------------------
     for (int start = 0; start < numSamples; start += chunkSize)
@@ -1208,48 +1234,62 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             }
         }
 
-        // 4. Target smoothers, all moving targets side by side.
-        if (numMoving > 0)
+        // 4. Target smoothers (all moving targets) and the gate, bypass, output gain and mix
+        //    smoothers, side by side.
         {
-            float t[numTargets + 3], u[numTargets + 3];
-            const float* src[numTargets + 3];
-            float* dst[numTargets + 3];
-            for (int k = 0; k < numMoving; ++k)
-            {
-                const int m = moving[k];
-                t[k] = tgt[m];
-                u[k] = plans[m].unmodulated;
-                src[k] = offsetSource[m];
-                dst[k] = sc.targets[m];
-            }
-            for (int k = numMoving; k < roundUp4 (numMoving); ++k)
-            {
-                t[k] = u[k] = 0.0f;
-                src[k] = sc.zeros;
-                dst[k] = sc.discard;
-            }
+            SmootherGroup groups[5];
+            int numGroups = 0;
+            const __m128 allLanes = _mm_castsi128_ps (_mm_set1_epi32 (-1)), noLanes = _mm_setzero_ps();
             for (int k = 0; k < numMoving; k += 4)
-                _mm_storeu_ps (t + k, smoothTargets (_mm_loadu_ps (t + k), _mm_loadu_ps (u + k), splat (tCoef), src + k,
-                                                     dst + k, n));
+            {
+                alignas (16) float y[4] {}, u[4] {};
+                SmootherGroup& sg = groups[numGroups++];
+                for (int j = 0; j < 4; ++j)
+                {
+                    const int m = k + j < numMoving ? moving[k + j] : -1;
+                    y[j] = m >= 0 ? tgt[m] : 0.0f;
+                    u[j] = m >= 0 ? plans[m].unmodulated : 0.0f;
+                    sg.src[j] = m >= 0 ? offsetSource[m] : sc.zeros;
+                    sg.dst[j] = m >= 0 ? sc.targets[m] : sc.discard;
+                }
+                sg.y = _mm_load_ps (y);
+                sg.u = _mm_load_ps (u);
+                sg.c = splat (tCoef);
+                sg.clamped = allLanes;
+                sg.fixed = noLanes;
+            }
+            const int firstGateGroup = numGroups;
+            if (! gatesSteady)
+                for (int g = 0; g < 8; g += 4)
+                {
+                    SmootherGroup& sg = groups[numGroups++];
+                    sg.y = _mm_load_ps (smoothers + g);
+                    sg.u = _mm_load_ps (smootherTargets + g);
+                    sg.c = _mm_load_ps (smootherCoefs + g);
+                    sg.clamped = noLanes;
+                    sg.fixed = allLanes;
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        sg.src[j] = sc.zeros;
+                        sg.dst[j] = smootherRows[g + j];
+                    }
+                }
+
+            smoothGroups (groups, numGroups, n);
+
             for (int k = 0; k < numMoving; ++k)
             {
-                tgt[moving[k]] = t[k];
-                zeroTail (dst[k], n);
+                alignas (16) float y[4];
+                _mm_store_ps (y, groups[k / 4].y);
+                tgt[moving[k]] = y[k % 4];
+                zeroTail (sc.targets[moving[k]], n);
             }
-        }
-
-        // 5. Gates, bypasses, output gain and mix.
-        if (! gatesSteady)
-        {
-            for (int g = 0; g < 8; g += 4)
-                _mm_store_ps (smoothers + g, smoothToward (_mm_load_ps (smoothers + g), _mm_load_ps (smootherTargets + g),
-                                                           _mm_load_ps (smootherCoefs + g), smootherRows + g, n, sc.zeros));
-            zeroTail (sc.outGain, n);
-            zeroTail (sc.mix, n);
-            for (int b = 0; b < 3; ++b)
+            if (! gatesSteady)
             {
-                zeroTail (sc.gate[b], n);
-                zeroTail (sc.bypass[b], n);
+                _mm_store_ps (smoothers, groups[firstGateGroup].y);
+                _mm_store_ps (smoothers + 4, groups[firstGateGroup + 1].y);
+                for (float* row : smootherRows)
+                    zeroTail (row, n);
             }
         }
 
@@ -1314,10 +1354,23 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             _mm_store_ps (sc.products[1] + i, _mm_mul_ps (yR, yR));
             _mm_store_ps (sc.products[2] + i, _mm_mul_ps (yL, yR));
         }
-        const auto identity = [] (__m128 x) { return x; };
-        for (int g = 0; g < 8; g += 4)
-            _mm_store_ps (meters + g, smoothFour (_mm_load_ps (meters + g), _mm_load_ps (meterCoefs + g), meterInputs + g,
-                                                  meterOutputs, n, identity));
+        {
+            SmootherGroup groups[2];
+            for (int g = 0; g < 2; ++g)
+            {
+                groups[g].y = _mm_load_ps (meters + 4 * g);
+                groups[g].c = _mm_load_ps (meterCoefs + 4 * g);
+                groups[g].u = groups[g].clamped = groups[g].fixed = _mm_setzero_ps();
+                for (int j = 0; j < 4; ++j)
+                {
+                    groups[g].src[j] = meterInputs[4 * g + j];
+                    groups[g].dst[j] = sc.discard;
+                }
+            }
+            smoothGroups<2> (groups, n);
+            _mm_store_ps (meters, groups[0].y);
+            _mm_store_ps (meters + 4, groups[1].y);
+        }
 
         std::copy (sc.out[0], sc.out[0] + n, inL);
         std::copy (sc.out[1], sc.out[1] + n, inR);
