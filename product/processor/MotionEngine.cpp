@@ -1074,31 +1074,35 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         else
         {
             const float lnLowStart = lnLowS, lnHighStart = lnHighS;
-            const auto glideStep = [&] (int i)
+            // Frames i .. i + 3 of the glide (the frames from n on keep the last values).
+            const auto glideFour = [&] (int i)
             {
-                if (std::abs (lnLowS - lnLowT) > crossoverTolerance || std::abs (lnHighS - lnHighT) > crossoverTolerance)
+                for (int j = i; j < i + 4; ++j)
                 {
-                    lnLowS = lnLowS + (lnLowT - lnLowS) * xCoef;
-                    lnHighS = lnHighS + (lnHighT - lnHighS) * xCoef;
+                    if (j < n && (std::abs (lnLowS - lnLowT) > crossoverTolerance
+                                  || std::abs (lnHighS - lnHighT) > crossoverTolerance))
+                    {
+                        lnLowS = lnLowS + (lnLowT - lnLowS) * xCoef;
+                        lnHighS = lnHighS + (lnHighT - lnHighS) * xCoef;
+                    }
+                    sc.lnLow[j] = lnLowS;
+                    sc.lnHigh[j] = lnHighS;
                 }
-                sc.lnLow[i] = lnLowS;
-                sc.lnHigh[i] = lnHighS;
             };
-            for (int i = 0; i < n; ++i)
-                glideStep (i);
-            for (int i = n; i < n4; ++i)
-            {
-                sc.lnLow[i] = lnLowS;
-                sc.lnHigh[i] = lnHighS;
-            }
 
             // The designs of both crossovers, one step at a time over the chunk: short independent
-            // iterations in place of one long chain per four frames.
+            // iterations in place of one long chain per four frames. The glide's chain of steps
+            // runs four frames ahead inside the first step, so that its latency overlaps it.
             float (*const rows)[chunkSize] = sc.coefficients;
             const float* const lns[2] = { sc.lnLow, sc.lnHigh };
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n4; i += 4)
-                    _mm_store_ps (rows[4 * c] + i, designArgument (_mm_load_ps (lns[c] + i), sr));
+            glideFour (0);
+            for (int i = 0; i < n4; i += 4)
+            {
+                if (i + 4 < n4)
+                    glideFour (i + 4);
+                _mm_store_ps (rows[0] + i, designArgument (_mm_load_ps (sc.lnLow + i), sr));
+                _mm_store_ps (rows[4] + i, designArgument (_mm_load_ps (sc.lnHigh + i), sr));
+            }
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n4; i += 4)
                     _mm_store_ps (rows[4 * c] + i, vmath::tan (_mm_load_ps (rows[4 * c] + i)));
