@@ -1016,21 +1016,6 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         if (std::find (moving, moving + numMoving, m) == moving + numMoving)
             targetLaws (m % 3, nullptr, tgt[m], chunkSize, sc.laws[m / 3]);
 
-    bool gatesSteady = outGain + (outputTarget - outGain) * oCoef == outGain && mixS + (mixTarget - mixS) * oCoef == mixS;
-    for (int b = 0; b < 3; ++b)
-        gatesSteady = gatesSteady && gate[b] + (gateTargets[b] - gate[b]) * gCoef == gate[b]
-                      && byp[b] + (bypassTargets[b] - byp[b]) * gCoef == byp[b];
-    if (gatesSteady)
-    {
-        for (int b = 0; b < 3; ++b)
-        {
-            fill (sc.gate[b], chunkSize, gate[b]);
-            fill (sc.bypass[b], chunkSize, byp[b]);
-        }
-        fill (sc.outGain, chunkSize, outGain);
-        fill (sc.mix, chunkSize, mixS);
-    }
-
     // Envelope followers in groups of four lanes; unused lanes follow a silent row.
     fill (sc.absMid[3], chunkSize, 0.0f);
     const int numEnvelopeGroups = (numEnvelopes + 3) / 4;
@@ -1038,12 +1023,22 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     for (int m = 0; m < numTargets; ++m)
         envs[m] = envelopes[m];
 
-    // The output gain, mix, gate and bypass smoothers in two groups of four lanes.
+    // The output gain, mix, gate and bypass smoothers.
     alignas (16) float smoothers[8] = { outGain, mixS, gate[0], gate[1], gate[2], byp[0], byp[1], byp[2] };
     alignas (16) const float smootherTargets[8] = { outputTarget, mixTarget, gateTargets[0], gateTargets[1],
                                                     gateTargets[2], bypassTargets[0], bypassTargets[1], bypassTargets[2] };
     alignas (16) const float smootherCoefs[8] = { oCoef, oCoef, gCoef, gCoef, gCoef, gCoef, gCoef, gCoef };
     float* const smootherRows[8] = { sc.outGain, sc.mix, sc.gate[0], sc.gate[1], sc.gate[2], sc.bypass[0], sc.bypass[1], sc.bypass[2] };
+    // One at its fixed point stays there for the block: its row is filled once. The others step
+    // beside the moving targets.
+    int movingSmoothers[8], numMovingSmoothers = 0;
+    for (int j = 0; j < 8; ++j)
+    {
+        if (smoothers[j] + (smootherTargets[j] - smoothers[j]) * smootherCoefs[j] == smoothers[j])
+            fill (smootherRows[j], chunkSize, smoothers[j]);
+        else
+            movingSmoothers[numMovingSmoothers++] = j;
+    }
 
     // The band energies and the correlation sums likewise (the last two lanes are padding).
     alignas (16) float meters[8] = { energy[0], energy[1], energy[2], sLL, sRR, sLR, 0.0f, 0.0f };
@@ -1238,62 +1233,70 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             }
         }
 
-        // 4. Target smoothers (all moving targets) and the gate, bypass, output gain and mix
-        //    smoothers, side by side.
+        // 4. The moving targets' smoothers and the moving ones of the gates, bypasses, output gain
+        //    and mix, four lanes to a group, the groups side by side.
+        if (numMoving + numMovingSmoothers > 0)
         {
             SmootherGroup groups[5];
-            int numGroups = 0;
-            const __m128 allLanes = _mm_castsi128_ps (_mm_set1_epi32 (-1)), noLanes = _mm_setzero_ps();
-            for (int k = 0; k < numMoving; k += 4)
+            alignas (16) float y[20] {}, u[20] {}, c[20] {}, clamped[20] {};
+            const int numLanes = numMoving + numMovingSmoothers;
+            const int numGroups = (numLanes + 3) / 4;
+            for (int lane = 0; lane < 4 * numGroups; ++lane)
             {
-                alignas (16) float y[4] {}, u[4] {};
-                SmootherGroup& sg = groups[numGroups++];
-                for (int j = 0; j < 4; ++j)
+                SmootherGroup& sg = groups[lane / 4];
+                const float*& src = sg.src[lane % 4];
+                float*& dst = sg.dst[lane % 4];
+                if (lane < numMoving)
                 {
-                    const int m = k + j < numMoving ? moving[k + j] : -1;
-                    y[j] = m >= 0 ? tgt[m] : 0.0f;
-                    u[j] = m >= 0 ? plans[m].unmodulated : 0.0f;
-                    sg.src[j] = m >= 0 ? offsetSource[m] : sc.zeros;
-                    sg.dst[j] = m >= 0 ? sc.targets[m] : sc.discard;
+                    const int m = moving[lane];
+                    y[lane] = tgt[m];
+                    u[lane] = plans[m].unmodulated;
+                    c[lane] = tCoef;
+                    clamped[lane] = 1.0f;
+                    src = offsetSource[m];
+                    dst = sc.targets[m];
                 }
-                sg.y = _mm_load_ps (y);
-                sg.u = _mm_load_ps (u);
-                sg.c = splat (tCoef);
-                sg.clamped = allLanes;
-                sg.fixed = noLanes;
+                else if (lane < numLanes)
+                {
+                    const int j = movingSmoothers[lane - numMoving];
+                    y[lane] = smoothers[j];
+                    u[lane] = smootherTargets[j];
+                    c[lane] = smootherCoefs[j];
+                    src = sc.zeros;
+                    dst = smootherRows[j];
+                }
+                else
+                {
+                    src = sc.zeros;
+                    dst = sc.discard;
+                }
             }
-            const int firstGateGroup = numGroups;
-            if (! gatesSteady)
-                for (int g = 0; g < 8; g += 4)
-                {
-                    SmootherGroup& sg = groups[numGroups++];
-                    sg.y = _mm_load_ps (smoothers + g);
-                    sg.u = _mm_load_ps (smootherTargets + g);
-                    sg.c = _mm_load_ps (smootherCoefs + g);
-                    sg.clamped = noLanes;
-                    sg.fixed = allLanes;
-                    for (int j = 0; j < 4; ++j)
-                    {
-                        sg.src[j] = sc.zeros;
-                        sg.dst[j] = smootherRows[g + j];
-                    }
-                }
+            for (int g = 0; g < numGroups; ++g)
+            {
+                groups[g].y = _mm_load_ps (y + 4 * g);
+                groups[g].u = _mm_load_ps (u + 4 * g);
+                groups[g].c = _mm_load_ps (c + 4 * g);
+                groups[g].clamped = _mm_cmpneq_ps (_mm_load_ps (clamped + 4 * g), _mm_setzero_ps());
+                groups[g].fixed = _mm_cmpeq_ps (_mm_load_ps (clamped + 4 * g), _mm_setzero_ps());
+            }
 
             smoothGroups (groups, numGroups, n);
 
-            for (int k = 0; k < numMoving; ++k)
+            for (int g = 0; g < numGroups; ++g)
+                _mm_store_ps (y + 4 * g, groups[g].y);
+            for (int lane = 0; lane < numLanes; ++lane)
             {
-                alignas (16) float y[4];
-                _mm_store_ps (y, groups[k / 4].y);
-                tgt[moving[k]] = y[k % 4];
-                zeroTail (sc.targets[moving[k]], n);
-            }
-            if (! gatesSteady)
-            {
-                _mm_store_ps (smoothers, groups[firstGateGroup].y);
-                _mm_store_ps (smoothers + 4, groups[firstGateGroup + 1].y);
-                for (float* row : smootherRows)
-                    zeroTail (row, n);
+                if (lane < numMoving)
+                {
+                    tgt[moving[lane]] = y[lane];
+                    zeroTail (sc.targets[moving[lane]], n);
+                }
+                else
+                {
+                    const int j = movingSmoothers[lane - numMoving];
+                    smoothers[j] = y[lane];
+                    zeroTail (smootherRows[j], n);
+                }
             }
         }
 
