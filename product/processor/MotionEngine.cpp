@@ -623,12 +623,31 @@ inline float oscillatorValues (int shape, const LawLanes& law, const float* x, c
     const bool keepRandom = shape == 6 || shape == 7;
     const __m128 half = splat (0.5f);
     __m128 s = _mm_setzero_ps();
-    for (int i = 0; i < n; i += 4)
+    const auto wave = [&] (int i)
     {
         const __m128 r = keepRandom ? _mm_load_ps (random + i) : _mm_setzero_ps();
         const __m128 p = keepRandom ? _mm_load_ps (previous + i) : _mm_setzero_ps();
-        s = law.apply (waveLanes (shape, _mm_load_ps (x + i), r, p));
-        _mm_store_ps (offsets + i, _mm_mul_ps (half, s));
+        return waveLanes (shape, _mm_load_ps (x + i), r, p);
+    };
+    if (law.kind == DepthLaw::driven)
+    {
+        // The waveform and the drive in two passes: two short chains per four frames, which
+        // overlap from one iteration to the next, in place of one long one.
+        for (int i = 0; i < n; i += 4)
+            _mm_store_ps (offsets + i, wave (i));
+        for (int i = 0; i < n; i += 4)
+        {
+            s = law.apply (_mm_load_ps (offsets + i));
+            _mm_store_ps (offsets + i, _mm_mul_ps (half, s));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; i += 4)
+        {
+            s = law.apply (wave (i));
+            _mm_store_ps (offsets + i, _mm_mul_ps (half, s));
+        }
     }
     alignas (16) float last[4];
     _mm_store_ps (last, s);
@@ -1196,14 +1215,31 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                     float* const offsets = sc.offsets[m];
                     const float* const lk = sc.levels + k;
                     __m128 s = _mm_setzero_ps();
-                    for (int i = 0; i < n4; i += 4)
+                    const auto value = [&] (int i)
                     {
                         const __m128 l4 = _mm_setr_ps (lk[4 * i], lk[4 * i + 4], lk[4 * i + 8], lk[4 * i + 12]);
                         const __m128 db = _mm_mul_ps (splat (20.0f), vmath::log10 (_mm_add_ps (l4, splat (1.0e-9f))));
-                        __m128 v = _mm_div_ps (_mm_add_ps (db, splat (48.0f)), splat (48.0f));
-                        v = _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), splat (1.0f));
-                        s = laws[m].apply (v);
-                        _mm_store_ps (offsets + i, s);
+                        const __m128 v = _mm_div_ps (_mm_add_ps (db, splat (48.0f)), splat (48.0f));
+                        return _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), splat (1.0f));
+                    };
+                    if (laws[m].kind == DepthLaw::driven)
+                    {
+                        // Value and drive in two passes, as for the oscillators.
+                        for (int i = 0; i < n4; i += 4)
+                            _mm_store_ps (offsets + i, value (i));
+                        for (int i = 0; i < n4; i += 4)
+                        {
+                            s = laws[m].apply (_mm_load_ps (offsets + i));
+                            _mm_store_ps (offsets + i, s);
+                        }
+                    }
+                    else
+                    {
+                        for (int i = 0; i < n4; i += 4)
+                        {
+                            s = laws[m].apply (value (i));
+                            _mm_store_ps (offsets + i, s);
+                        }
                     }
                     alignas (16) float last[4];
                     _mm_store_ps (last, s);
