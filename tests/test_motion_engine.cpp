@@ -699,6 +699,13 @@ TEST (MotionEngineVectorMath, PolynomialsStayWithinAFewUlpOfLibm)
         { "cos", 0.0f, 1.5707964f, 2.0, true,
           [] (float x) { __m128 s, c; vmath::sinCos (_mm_set1_ps (x), s, c); return _mm_cvtss_f32 (c); },
           [] (double x) { return std::cos (x); } },
+        // The pan law's quarter turn.
+        { "sin of a quarter", 0.0f, 1.5707964f, 2.0, true,
+          [] (float x) { __m128 s, c; vmath::sinCosQuarter (_mm_set1_ps (x), s, c); return _mm_cvtss_f32 (s); },
+          [] (double x) { return std::sin (x); } },
+        { "cos of a quarter", 0.0f, 1.5707964f, 2.0, true,
+          [] (float x) { __m128 s, c; vmath::sinCosQuarter (_mm_set1_ps (x), s, c); return _mm_cvtss_f32 (c); },
+          [] (double x) { return std::cos (x); } },
         { "exp", -7.0f, 0.7f, 2.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::exp (_mm_set1_ps (x))); },
           [] (double x) { return std::exp (x); } },
         { "tanh", -7.0f, 7.0f, 2.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::tanh (_mm_set1_ps (x))); },

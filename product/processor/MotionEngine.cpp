@@ -672,7 +672,7 @@ inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
     const __m128 p = _mm_sub_ps (_mm_mul_ps (splat (2.0f), position), one);
     const __m128 ap = vmath::absolute (p);
     __m128 sine, cosine;
-    vmath::sinCos (_mm_mul_ps (ap, splat (halfPi)), sine, cosine);
+    vmath::sinCosQuarter (_mm_mul_ps (ap, splat (halfPi)), sine, cosine);
     const __m128 sinScaled = _mm_mul_ps (sine, splat (sqrtHalf));
     const __m128 dead = _mm_cmple_ps (ap, splat (positionTolerance));
     const __m128 negative = _mm_cmplt_ps (p, zero);

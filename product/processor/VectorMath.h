@@ -62,6 +62,28 @@ inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
     cosine = _mm_xor_ps (select (swap, s, c), cosSign);
 }
 
+// sin (x) and cos (x) for 0 <= x <= pi/2 (as a float): the same polynomials, on x or, above pi/4,
+// on pi/2 - x taken in two parts (the first difference is exact there), with the two swapped.
+inline void sinCosQuarter (__m128 x, __m128& sine, __m128& cosine) noexcept
+{
+    const __m128 upper = _mm_cmpgt_ps (x, splat (0.785398185253143310546875f)); // pi/4 as a float
+    const __m128 reflected = _mm_add_ps (_mm_sub_ps (splat (1.57079637050628662109375f), x), splat (-4.37113882867379e-8f));
+    x = select (upper, reflected, x);
+    const __m128 z = _mm_mul_ps (x, x);
+
+    __m128 s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), z), splat (8.3321608736e-3f));
+    s = _mm_add_ps (_mm_mul_ps (s, z), splat (-1.6666654611e-1f));
+    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), x), x);
+
+    __m128 c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), z), splat (-1.388731625493765e-3f));
+    c = _mm_add_ps (_mm_mul_ps (c, z), splat (4.166664568298827e-2f));
+    c = _mm_mul_ps (_mm_mul_ps (c, z), z);
+    c = _mm_add_ps (_mm_sub_ps (c, _mm_mul_ps (z, splat (0.5f))), splat (1.0f));
+
+    sine = select (upper, c, s);
+    cosine = select (upper, s, c);
+}
+
 inline __m128 sin (__m128 x) noexcept
 {
     __m128 s, c;
