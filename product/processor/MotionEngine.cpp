@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace halvane
 {
@@ -706,17 +707,17 @@ inline void targetLaws (int t, const float* values, float value, int n, BandLaws
     }
 }
 
-// Groups of four one-pole smoothers, y += (v - y) * c per frame, with v the frame's input x, or
-// clamp (u + x, 0, 1) in a lane that follows a target with an offset, or u in a lane that follows a
-// fixed target. Each lane has a row of inputs and a row of outputs: four frames of a group's rows at
-// a time are transposed so that the lanes hold the smoothers, stepped frame by frame and transposed
-// back. The groups step side by side, so that their chains of steps overlap. Writes frames
-// 0 .. n4 - 1 of the outputs (those from n on are scratch) and leaves each group's states after
-// frame n - 1 in y.
+// Groups of four one-pole smoothers, y += (v - y) * c per frame, with v = min (hi, max (lo, u + x))
+// from the frame's input x: a target with an offset (lo 0, hi 1: std::clamp exactly, for signed
+// zeros and NaN too), a fixed target u (x -0, which leaves every u as it is, and no bounds) or
+// the input itself (u -0, no bounds). Each lane has a row of inputs and a row of outputs: four
+// frames of a group's rows at a time are transposed so that the lanes hold the smoothers, stepped
+// frame by frame and transposed back. The groups step side by side, so that their chains of steps
+// overlap. Writes frames 0 .. n4 - 1 of the outputs (those from n on are scratch) and leaves each
+// group's states after frame n - 1 in y.
 struct SmootherGroup
 {
-    __m128 y, c, u;
-    __m128 clamped, fixed; // lane masks
+    __m128 y, c, u, lo, hi;
     const float* src[4];
     float* dst[4];
 };
@@ -724,7 +725,6 @@ struct SmootherGroup
 template <int G>
 inline void smoothGroups (SmootherGroup* groups, int n) noexcept
 {
-    const __m128 zero = _mm_setzero_ps(), one = splat (1.0f);
     __m128 y[G], c[G];
     for (int g = 0; g < G; ++g)
     {
@@ -742,11 +742,7 @@ inline void smoothGroups (SmootherGroup* groups, int n) noexcept
             _MM_TRANSPOSE4_PS (r0, r1, r2, r3); // r0 .. r3: frames i .. i + 3 of the four lanes
             const __m128 rows[4] = { r0, r1, r2, r3 };
             for (int j = 0; j < 4; ++j)
-            {
-                // min (1, max (0, w)) is std::clamp (w, 0, 1) exactly, for signed zeros and NaN too.
-                const __m128 clamp = _mm_min_ps (one, _mm_max_ps (zero, _mm_add_ps (sg.u, rows[j])));
-                v[g][j] = vmath::select (sg.fixed, sg.u, vmath::select (sg.clamped, clamp, rows[j]));
-            }
+                v[g][j] = _mm_min_ps (sg.hi, _mm_max_ps (sg.lo, _mm_add_ps (sg.u, rows[j])));
         }
         __m128 out[G][4];
         for (int j = 0; j < 4; ++j)
@@ -784,7 +780,8 @@ struct Scratch
     alignas (16) float absMid[4][chunkSize];   // row 3 stays zero for unused envelope lanes
     alignas (16) float offsets[MotionEngine::numTargets][chunkSize];
     alignas (16) float zeros[chunkSize];
-    alignas (16) float discard[chunkSize]; // outputs of padding lanes
+    alignas (16) float negativeZeros[chunkSize]; // x + -0 is x for every x
+    alignas (16) float discard[chunkSize];       // outputs of padding lanes
     alignas (16) float products[3][chunkSize]; // L * L, R * R, L * R of the output
     alignas (16) float targets[MotionEngine::numTargets][chunkSize];
     alignas (16) float gate[3][chunkSize], bypass[3][chunkSize], outGain[chunkSize], mix[chunkSize];
@@ -994,6 +991,7 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     // Plans of the passes.
     Scratch sc;
     fill (sc.zeros, chunkSize, 0.0f);
+    fill (sc.negativeZeros, chunkSize, -0.0f);
 
     LawLanes laws[numTargets];
     int oscillators[numTargets], envelopeTargets[numTargets], moving[numTargets];
@@ -1274,7 +1272,8 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         if (numMoving + numMovingSmoothers > 0)
         {
             SmootherGroup groups[5];
-            alignas (16) float y[20] {}, u[20] {}, c[20] {}, clamped[20] {};
+            constexpr float infinity = std::numeric_limits<float>::infinity();
+            alignas (16) float y[20] {}, u[20] {}, c[20] {}, lo[20], hi[20];
             const int numLanes = numMoving + numMovingSmoothers;
             const int numGroups = (numLanes + 3) / 4;
             for (int lane = 0; lane < 4 * numGroups; ++lane)
@@ -1288,7 +1287,8 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                     y[lane] = tgt[m];
                     u[lane] = plans[m].unmodulated;
                     c[lane] = tCoef;
-                    clamped[lane] = 1.0f;
+                    lo[lane] = 0.0f;
+                    hi[lane] = 1.0f;
                     src = offsetSource[m];
                     dst = sc.targets[m];
                 }
@@ -1298,11 +1298,15 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                     y[lane] = smoothers[j];
                     u[lane] = smootherTargets[j];
                     c[lane] = smootherCoefs[j];
-                    src = sc.zeros;
+                    lo[lane] = -infinity;
+                    hi[lane] = infinity;
+                    src = sc.negativeZeros;
                     dst = smootherRows[j];
                 }
                 else
                 {
+                    lo[lane] = -infinity;
+                    hi[lane] = infinity;
                     src = sc.zeros;
                     dst = sc.discard;
                 }
@@ -1312,8 +1316,8 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 groups[g].y = _mm_load_ps (y + 4 * g);
                 groups[g].u = _mm_load_ps (u + 4 * g);
                 groups[g].c = _mm_load_ps (c + 4 * g);
-                groups[g].clamped = _mm_cmpneq_ps (_mm_load_ps (clamped + 4 * g), _mm_setzero_ps());
-                groups[g].fixed = _mm_cmpeq_ps (_mm_load_ps (clamped + 4 * g), _mm_setzero_ps());
+                groups[g].lo = _mm_load_ps (lo + 4 * g);
+                groups[g].hi = _mm_load_ps (hi + 4 * g);
             }
 
             smoothGroups (groups, numGroups, n);
@@ -1403,7 +1407,9 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             {
                 groups[g].y = _mm_load_ps (meters + 4 * g);
                 groups[g].c = _mm_load_ps (meterCoefs + 4 * g);
-                groups[g].u = groups[g].clamped = groups[g].fixed = _mm_setzero_ps();
+                groups[g].u = splat (-0.0f);
+                groups[g].lo = splat (-std::numeric_limits<float>::infinity());
+                groups[g].hi = splat (std::numeric_limits<float>::infinity());
                 for (int j = 0; j < 4; ++j)
                 {
                     groups[g].src[j] = meterInputs[4 * g + j];
