@@ -1071,12 +1071,12 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         float* const inL = left + start;
         float* const inR = right + start;
 
-        // 1. Crossover glide and split. The glide runs frame by frame as before; then the
-        //    coefficients of every frame are designed four frames at a time and the split takes
-        //    each frame's own set. A coefficient set is a function of its logarithm alone, so a
-        //    frame whose logarithm is still that of the chunk's start (a crossover that does not
-        //    move, or a single-precision glide that stalls short of the 1e-5 window) keeps the set
-        //    it has. Outside a glide the logarithms stay where they are for the rest of the block.
+        // 1. Crossover glide and split. The glide runs frame by frame; the coefficients of every
+        //    frame are designed four frames at a time and the split takes each frame's own set. A
+        //    coefficient set is a function of its logarithm alone, so a crossover whose logarithm
+        //    does not change (one whose single-precision steps stall short of the 1e-5 window)
+        //    keeps the set it has. Outside a glide the logarithms stay where they are for the rest
+        //    of the block.
         const bool gliding = std::abs (lnLowS - lnLowT) > crossoverTolerance
                              || std::abs (lnHighS - lnHighT) > crossoverTolerance;
         if (! gliding)
@@ -1115,23 +1115,28 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 _mm_store_ps (rows[0] + i, designArgument (_mm_load_ps (sc.lnLow + i), sr));
                 _mm_store_ps (rows[4] + i, designArgument (_mm_load_ps (sc.lnHigh + i), sr));
             }
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n4; i += 4)
-                    _mm_store_ps (rows[4 * c] + i, vmath::tan (_mm_load_ps (rows[4 * c] + i)));
+            // A crossover that gets a step moves in the first frame and then on; one that does not
+            // (its steps stall in single precision) keeps its set for the chunk.
             for (int c = 0; c < 2; ++c)
             {
                 const SvfCoefficients& kept = c == 0 ? lowC : highC;
-                const __m128 start = splat (c == 0 ? lnLowStart : lnHighStart);
-                const __m128 g0 = splat (kept.g), a10 = splat (kept.a1), a20 = splat (kept.a2), a30 = splat (kept.a3);
                 float (*const r)[chunkSize] = rows + 4 * c;
+                if (lns[c][0] == (c == 0 ? lnLowStart : lnHighStart))
+                {
+                    fill (r[0], n4, kept.g);
+                    fill (r[1], n4, kept.a1);
+                    fill (r[2], n4, kept.a2);
+                    fill (r[3], n4, kept.a3);
+                    continue;
+                }
+                for (int i = 0; i < n4; i += 4)
+                    _mm_store_ps (r[0] + i, vmath::tan (_mm_load_ps (r[0] + i)));
                 for (int i = 0; i < n4; i += 4)
                 {
                     const DesignLanes d = designFromTangent (_mm_load_ps (r[0] + i), kept.k);
-                    const __m128 keep = _mm_cmpeq_ps (_mm_load_ps (lns[c] + i), start);
-                    _mm_store_ps (r[0] + i, vmath::select (keep, g0, d.g));
-                    _mm_store_ps (r[1] + i, vmath::select (keep, a10, d.a1));
-                    _mm_store_ps (r[2] + i, vmath::select (keep, a20, d.a2));
-                    _mm_store_ps (r[3] + i, vmath::select (keep, a30, d.a3));
+                    _mm_store_ps (r[1] + i, d.a1);
+                    _mm_store_ps (r[2] + i, d.a2);
+                    _mm_store_ps (r[3] + i, d.a3);
                 }
             }
             split.processFrames (FrameCoefficients (sc.coefficients, lowC, highC), inL, inR, n, sc.lowStage,
