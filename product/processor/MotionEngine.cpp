@@ -505,9 +505,31 @@ inline __m128d wrapPairInRange (__m128d phase, int mask, Modulator* a, Modulator
     return phase;
 }
 
-template <int N, bool withX, bool simple>
+// Work of each frame that runs beside the phases (nothing, or the envelope levels).
+struct NoFrameWork
+{
+    void step (int) noexcept {}
+};
+
+// Up to four envelope followers' levels in lanes, frame by frame, each following its band's |mid|.
+struct EnvelopeLevels
+{
+    __m128 level, attack, release;
+    const float* rows[4];
+    float* levels; // four lanes per frame
+
+    void step (int i) noexcept
+    {
+        const __m128 x = _mm_setr_ps (rows[0][i], rows[1][i], rows[2][i], rows[3][i]);
+        const __m128 c = vmath::select (_mm_cmpgt_ps (x, level), attack, release);
+        level = _mm_add_ps (level, _mm_mul_ps (_mm_sub_ps (x, level), c));
+        _mm_store_ps (levels + 4 * i, level);
+    }
+};
+
+template <int N, bool withX, bool simple, typename FrameWork>
 inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[chunkSize],
-                           const RandomRecord& record) noexcept
+                           const RandomRecord& record, FrameWork& work) noexcept
 {
     Modulator* first[N];
     Modulator* second[N];
@@ -567,6 +589,8 @@ inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[
             record.random[record.targets[k]][i] = mod.random;
             record.previous[record.targets[k]][i] = mod.previousRandom;
         }
+
+        work.step (i);
     }
 
     for (int p = 0; p < N; ++p)
@@ -579,19 +603,24 @@ inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[
     }
 }
 
-template <bool withX, bool simple>
+// The phases; with a FrameWork, its steps run in the same loop, so that its chain of steps
+// overlaps theirs (a local copy keeps its state in registers).
+template <bool withX, bool simple, typename FrameWork = NoFrameWork>
 inline void runPhases (const PhaseLanes& pl, Modulator* mods, int n, float (*x)[chunkSize],
-                       const RandomRecord& record) noexcept
+                       const RandomRecord& record, FrameWork* frameWork = nullptr) noexcept
 {
+    FrameWork work = frameWork != nullptr ? *frameWork : FrameWork {};
     switch (pl.numPairs())
     {
-        case 1: runPhasePairs<1, withX, simple> (mods, pl.lanes, n, x, record); break;
-        case 2: runPhasePairs<2, withX, simple> (mods, pl.lanes, n, x, record); break;
-        case 3: runPhasePairs<3, withX, simple> (mods, pl.lanes, n, x, record); break;
-        case 4: runPhasePairs<4, withX, simple> (mods, pl.lanes, n, x, record); break;
-        case 5: runPhasePairs<5, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 1: runPhasePairs<1, withX, simple> (mods, pl.lanes, n, x, record, work); break;
+        case 2: runPhasePairs<2, withX, simple> (mods, pl.lanes, n, x, record, work); break;
+        case 3: runPhasePairs<3, withX, simple> (mods, pl.lanes, n, x, record, work); break;
+        case 4: runPhasePairs<4, withX, simple> (mods, pl.lanes, n, x, record, work); break;
+        case 5: runPhasePairs<5, withX, simple> (mods, pl.lanes, n, x, record, work); break;
         default: break;
     }
+    if (frameWork != nullptr)
+        *frameWork = work;
 }
 
 // Waveform values of four frames.
@@ -787,7 +816,7 @@ struct Scratch
     alignas (16) float gate[3][chunkSize], bypass[3][chunkSize], outGain[chunkSize], mix[chunkSize];
     alignas (16) float wet[2][chunkSize], energyIn[3][chunkSize];
     alignas (16) float out[2][chunkSize];
-    alignas (16) float levels[chunkSize * 4];
+    alignas (16) float levels[3][chunkSize * 4]; // envelope levels, four lanes per frame
     alignas (16) float x[MotionEngine::numTargets + 1][chunkSize]; // row 9: padding lanes
     alignas (16) float random[MotionEngine::numTargets][chunkSize], previous[MotionEngine::numTargets][chunkSize];
     alignas (16) float lowStage[chunkSize * 2 + 4];
@@ -1165,24 +1194,24 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 sc.mid[b][i] = (sc.band[0][b][i] + sc.band[1][b][i]) * 0.5f;
         }
 
-        // 2. Envelope followers: the levels frame by frame in lanes, then their values and the
+        // 2. Envelope followers: the levels frame by frame in lanes (one group beside the
+        //    oscillators' phases in pass 3, more in loops of their own), then their values and the
         //    depth law four frames at a time.
+        // 3. Oscillators: the phases of all of them side by side, then each one's waveform and
+        //    depth law four frames at a time. Random values change only where a phase wraps.
+        EnvelopeLevels levelGroups[3];
         if (numEnvelopes > 0)
         {
             for (int b = 0; b < 3; ++b)
                 for (int i = 0; i < n; ++i)
                     sc.absMid[b][i] = std::abs (sc.mid[b][i]);
-
             for (int g = 0; g < numEnvelopeGroups; ++g)
             {
-                const int first = 4 * g;
-                const int count = std::min (4, numEnvelopes - first);
-                const float* rows[4];
                 alignas (16) float level[4] {}, attack[4] {}, release[4] {};
                 for (int k = 0; k < 4; ++k)
                 {
-                    const int m = k < count ? envelopeTargets[first + k] : -1;
-                    rows[k] = m >= 0 ? sc.absMid[m / 3] : sc.absMid[3];
+                    const int m = 4 * g + k < numEnvelopes ? envelopeTargets[4 * g + k] : -1;
+                    levelGroups[g].rows[k] = m >= 0 ? sc.absMid[m / 3] : sc.absMid[3];
                     if (m >= 0)
                     {
                         level[k] = envs[m].level;
@@ -1190,86 +1219,94 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                         release[k] = envs[m].releaseCoef;
                     }
                 }
-
-                __m128 lv = _mm_load_ps (level);
-                const __m128 att = _mm_load_ps (attack), rel = _mm_load_ps (release);
-                for (int i = 0; i < n; ++i)
-                {
-                    const __m128 x = _mm_setr_ps (rows[0][i], rows[1][i], rows[2][i], rows[3][i]);
-                    const __m128 c = vmath::select (_mm_cmpgt_ps (x, lv), att, rel);
-                    lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (x, lv), c));
-                    _mm_store_ps (sc.levels + 4 * i, lv);
-                }
-                for (int i = 4 * n; i < 4 * n4; ++i)
-                    sc.levels[i] = 0.0f;
-                _mm_store_ps (level, lv);
-
-                for (int k = 0; k < count; ++k)
-                {
-                    const int m = envelopeTargets[first + k];
-                    envs[m].level = level[k];
-                    // At depth 0 the offsets are never read, and every value v x depth, v in
-                    // [+0, 1], is the zero of the depth's sign.
-                    if (plans[m].zeroDepth)
-                    {
-                        modVal[m] = plans[m].law.depth;
-                        continue;
-                    }
-                    float* const offsets = sc.offsets[m];
-                    const float* const lk = sc.levels + k;
-                    __m128 s = _mm_setzero_ps();
-                    const auto value = [&] (int i)
-                    {
-                        const __m128 l4 = _mm_setr_ps (lk[4 * i], lk[4 * i + 4], lk[4 * i + 8], lk[4 * i + 12]);
-                        const __m128 db = _mm_mul_ps (splat (20.0f), vmath::log10 (_mm_add_ps (l4, splat (1.0e-9f))));
-                        const __m128 v = _mm_div_ps (_mm_add_ps (db, splat (48.0f)), splat (48.0f));
-                        return _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), splat (1.0f));
-                    };
-                    if (laws[m].kind == DepthLaw::driven)
-                    {
-                        // Value and drive in two passes, as for the oscillators.
-                        for (int i = 0; i < n4; i += 4)
-                            _mm_store_ps (offsets + i, value (i));
-                        for (int i = 0; i < n4; i += 4)
-                        {
-                            s = laws[m].apply (_mm_load_ps (offsets + i));
-                            _mm_store_ps (offsets + i, s);
-                        }
-                    }
-                    else
-                    {
-                        for (int i = 0; i < n4; i += 4)
-                        {
-                            s = laws[m].apply (value (i));
-                            _mm_store_ps (offsets + i, s);
-                        }
-                    }
-                    alignas (16) float last[4];
-                    _mm_store_ps (last, s);
-                    modVal[m] = last[(n - 1) & 3];
-                }
+                levelGroups[g].level = _mm_load_ps (level);
+                levelGroups[g].attack = _mm_load_ps (attack);
+                levelGroups[g].release = _mm_load_ps (release);
+                levelGroups[g].levels = sc.levels[g];
             }
         }
+        const bool levelsBesidePhases = numEnvelopeGroups == 1 && numOscillators > 0;
 
-        // 3. Oscillators: the phases of all of them side by side, then each one's waveform and
-        //    depth law four frames at a time. Random values change only where a phase wraps.
         if (numOscillators > 0)
         {
             const RandomRecord record { randomOscillators, numRandom, sc.random, sc.previous };
-            activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record)
-                                : runPhases<true, false> (activePhases, mods, n, sc.x, record);
-            for (int k = 0; k < numOscillators; ++k)
+            if (levelsBesidePhases)
+                activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record, levelGroups)
+                                    : runPhases<true, false> (activePhases, mods, n, sc.x, record, levelGroups);
+            else
+                activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record)
+                                    : runPhases<true, false> (activePhases, mods, n, sc.x, record);
+        }
+
+        for (int g = 0; g < numEnvelopeGroups; ++g)
+        {
+            if (! levelsBesidePhases)
+                for (int i = 0; i < n; ++i)
+                    levelGroups[g].step (i);
+            float* const levels = sc.levels[g];
+            for (int i = 4 * n; i < 4 * n4; ++i)
+                levels[i] = 0.0f;
+            alignas (16) float level[4];
+            _mm_store_ps (level, levelGroups[g].level);
+
+            const int count = std::min (4, numEnvelopes - 4 * g);
+            for (int k = 0; k < count; ++k)
             {
-                const int m = oscillators[k];
-                zeroTail (sc.x[m], n);
-                if (mods[m].shape == 6 || mods[m].shape == 7)
+                const int m = envelopeTargets[4 * g + k];
+                envs[m].level = level[k];
+                // At depth 0 the offsets are never read, and every value v x depth, v in
+                // [+0, 1], is the zero of the depth's sign.
+                if (plans[m].zeroDepth)
                 {
-                    zeroTail (sc.random[m], n);
-                    zeroTail (sc.previous[m], n);
+                    modVal[m] = plans[m].law.depth;
+                    continue;
                 }
-                modVal[m] = oscillatorValues (mods[m].shape, laws[m], sc.x[m], sc.random[m], sc.previous[m], n,
-                                              sc.offsets[m]);
+                float* const offsets = sc.offsets[m];
+                const float* const lk = levels + k;
+                __m128 s = _mm_setzero_ps();
+                const auto value = [&] (int i)
+                {
+                    const __m128 l4 = _mm_setr_ps (lk[4 * i], lk[4 * i + 4], lk[4 * i + 8], lk[4 * i + 12]);
+                    const __m128 db = _mm_mul_ps (splat (20.0f), vmath::log10 (_mm_add_ps (l4, splat (1.0e-9f))));
+                    const __m128 v = _mm_div_ps (_mm_add_ps (db, splat (48.0f)), splat (48.0f));
+                    return _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), splat (1.0f));
+                };
+                if (laws[m].kind == DepthLaw::driven)
+                {
+                    // Value and drive in two passes, as for the oscillators.
+                    for (int i = 0; i < n4; i += 4)
+                        _mm_store_ps (offsets + i, value (i));
+                    for (int i = 0; i < n4; i += 4)
+                    {
+                        s = laws[m].apply (_mm_load_ps (offsets + i));
+                        _mm_store_ps (offsets + i, s);
+                    }
+                }
+                else
+                {
+                    for (int i = 0; i < n4; i += 4)
+                    {
+                        s = laws[m].apply (value (i));
+                        _mm_store_ps (offsets + i, s);
+                    }
+                }
+                alignas (16) float last[4];
+                _mm_store_ps (last, s);
+                modVal[m] = last[(n - 1) & 3];
             }
+        }
+
+        for (int k = 0; k < numOscillators; ++k)
+        {
+            const int m = oscillators[k];
+            zeroTail (sc.x[m], n);
+            if (mods[m].shape == 6 || mods[m].shape == 7)
+            {
+                zeroTail (sc.random[m], n);
+                zeroTail (sc.previous[m], n);
+            }
+            modVal[m] = oscillatorValues (mods[m].shape, laws[m], sc.x[m], sc.random[m], sc.previous[m], n,
+                                          sc.offsets[m]);
         }
 
         // 4. The moving targets' smoothers and the moving ones of the gates, bypasses, output gain
