@@ -751,7 +751,9 @@ struct SmootherGroup
     float* dst[4];
 };
 
-template <int G>
+// Without bounds the input is x itself (u, lo and hi unread); without outputs only the states
+// after frame n - 1 are kept.
+template <int G, bool bounded = true, bool outputs = true>
 inline void smoothGroups (SmootherGroup* groups, int n) noexcept
 {
     __m128 y[G], c[G];
@@ -771,7 +773,7 @@ inline void smoothGroups (SmootherGroup* groups, int n) noexcept
             _MM_TRANSPOSE4_PS (r0, r1, r2, r3); // r0 .. r3: frames i .. i + 3 of the four lanes
             const __m128 rows[4] = { r0, r1, r2, r3 };
             for (int j = 0; j < 4; ++j)
-                v[g][j] = _mm_min_ps (sg.hi, _mm_max_ps (sg.lo, _mm_add_ps (sg.u, rows[j])));
+                v[g][j] = bounded ? _mm_min_ps (sg.hi, _mm_max_ps (sg.lo, _mm_add_ps (sg.u, rows[j]))) : rows[j];
         }
         __m128 out[G][4];
         for (int j = 0; j < 4; ++j)
@@ -780,12 +782,13 @@ inline void smoothGroups (SmootherGroup* groups, int n) noexcept
         if (i + 4 >= n)
             for (int g = 0; g < G; ++g)
                 groups[g].y = out[g][(n - 1) & 3];
-        for (int g = 0; g < G; ++g)
-        {
-            _MM_TRANSPOSE4_PS (out[g][0], out[g][1], out[g][2], out[g][3]);
-            for (int j = 0; j < 4; ++j)
-                _mm_store_ps (groups[g].dst[j] + i, out[g][j]);
-        }
+        if constexpr (outputs)
+            for (int g = 0; g < G; ++g)
+            {
+                _MM_TRANSPOSE4_PS (out[g][0], out[g][1], out[g][2], out[g][3]);
+                for (int j = 0; j < 4; ++j)
+                    _mm_store_ps (groups[g].dst[j] + i, out[g][j]);
+            }
     }
 }
 
@@ -1449,16 +1452,14 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             {
                 groups[g].y = _mm_load_ps (meters + 4 * g);
                 groups[g].c = _mm_load_ps (meterCoefs + 4 * g);
-                groups[g].u = splat (-0.0f);
-                groups[g].lo = splat (-std::numeric_limits<float>::infinity());
-                groups[g].hi = splat (std::numeric_limits<float>::infinity());
+                groups[g].u = groups[g].lo = groups[g].hi = _mm_setzero_ps(); // unread
                 for (int j = 0; j < 4; ++j)
                 {
                     groups[g].src[j] = meterInputs[4 * g + j];
-                    groups[g].dst[j] = sc.discard;
+                    groups[g].dst[j] = nullptr;
                 }
             }
-            smoothGroups<2> (groups, n);
+            smoothGroups<2, false, false> (groups, n);
             _mm_store_ps (meters, groups[0].y);
             _mm_store_ps (meters + 4, groups[1].y);
         }
