@@ -819,7 +819,7 @@ struct Scratch
     alignas (16) float gate[3][chunkSize], bypass[3][chunkSize], outGain[chunkSize], mix[chunkSize];
     alignas (16) float wet[2][chunkSize], energyIn[3][chunkSize];
     alignas (16) float out[2][chunkSize];
-    alignas (16) float levels[3][chunkSize * 4]; // envelope levels, four lanes per frame
+    alignas (16) float levels[chunkSize * 4]; // one group's envelope levels, four lanes per frame
     alignas (16) float x[MotionEngine::numTargets + 1][chunkSize]; // row 9: padding lanes
     alignas (16) float random[MotionEngine::numTargets][chunkSize], previous[MotionEngine::numTargets][chunkSize];
     alignas (16) float lowStage[chunkSize * 2 + 4];
@@ -1225,7 +1225,7 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 levelGroups[g].level = _mm_load_ps (level);
                 levelGroups[g].attack = _mm_load_ps (attack);
                 levelGroups[g].release = _mm_load_ps (release);
-                levelGroups[g].levels = sc.levels[g];
+                levelGroups[g].levels = sc.levels; // the groups run one after the other
             }
         }
         const bool levelsBesidePhases = numEnvelopeGroups == 1 && numOscillators > 0;
@@ -1246,7 +1246,7 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
             if (! levelsBesidePhases)
                 for (int i = 0; i < n; ++i)
                     levelGroups[g].step (i);
-            float* const levels = sc.levels[g];
+            float* const levels = sc.levels;
             for (int i = 4 * n; i < 4 * n4; ++i)
                 levels[i] = 0.0f;
             alignas (16) float level[4];
