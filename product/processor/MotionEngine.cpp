@@ -696,7 +696,7 @@ inline void widthLawLanes (__m128 width, BandLaws& out, int i) noexcept
     _mm_store_ps (out.width + i, _mm_mul_ps (splat (2.0f), width));
 }
 
-inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
+[[gnu::always_inline]] inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
 {
     const __m128 one = splat (1.0f), zero = _mm_setzero_ps();
     const __m128 p = _mm_sub_ps (_mm_mul_ps (splat (2.0f), position), one);
@@ -716,7 +716,7 @@ inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
     _mm_store_ps (out.sR + i, _mm_andnot_ps (dead, _mm_andnot_ps (negative, sinScaled)));
 }
 
-inline void volumeLawLanes (__m128 volume, BandLaws& out, int i) noexcept
+[[gnu::always_inline]] inline void volumeLawLanes (__m128 volume, BandLaws& out, int i) noexcept
 {
     const __m128 db = _mm_sub_ps (_mm_mul_ps (volume, splat (66.0f)), splat (60.0f));
     const __m128 silent = _mm_cmple_ps (db, splat (silentDb));
@@ -727,7 +727,31 @@ inline void volumeLawLanes (__m128 volume, BandLaws& out, int i) noexcept
 // target's value per frame (or one value for all frames when values is null).
 inline void targetLaws (int t, const float* values, float value, int n, BandLaws& out) noexcept
 {
-    const auto at = [&] (int i) { return values != nullptr ? _mm_load_ps (values + i) : splat (value); };
+    if (values == nullptr)
+    {
+        // One value for every frame: the law of four frames, repeated.
+        const auto repeat = [n] (float* row)
+        {
+            const __m128 v = _mm_load_ps (row);
+            for (int i = 4; i < n; i += 4)
+                _mm_store_ps (row + i, v);
+        };
+        switch (t)
+        {
+            case 0:
+                positionLawLanes (splat (value), out, 0);
+                repeat (out.cL);
+                repeat (out.sL);
+                repeat (out.cR);
+                repeat (out.sR);
+                break;
+            case 1: widthLawLanes (splat (value), out, 0); repeat (out.width); break;
+            default: volumeLawLanes (splat (value), out, 0); repeat (out.gain); break;
+        }
+        return;
+    }
+
+    const auto at = [&] (int i) { return _mm_load_ps (values + i); };
     switch (t)
     {
         case 0: for (int i = 0; i < n; i += 4) positionLawLanes (at (i), out, i); break;
