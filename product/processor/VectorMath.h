@@ -29,6 +29,27 @@ inline __m128 signBit (__m128 x) noexcept
     return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)));
 }
 
+constexpr float quarterPi = 0.785398185253143310546875f; // pi/4 as a float
+
+// pi/2 - x in two parts, for x >= pi/4, where the first difference is exact.
+inline __m128 halfPiMinus (__m128 x) noexcept
+{
+    return _mm_add_ps (_mm_sub_ps (splat (1.57079637050628662109375f), x), splat (-4.37113882867379e-8f));
+}
+
+// The sine and cosine polynomials on [-pi/4, pi/4], with z = x * x.
+inline void sinCosPolynomials (__m128 x, __m128 z, __m128& s, __m128& c) noexcept
+{
+    s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), z), splat (8.3321608736e-3f));
+    s = _mm_add_ps (_mm_mul_ps (s, z), splat (-1.6666654611e-1f));
+    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), x), x);
+
+    c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), z), splat (-1.388731625493765e-3f));
+    c = _mm_add_ps (_mm_mul_ps (c, z), splat (4.166664568298827e-2f));
+    c = _mm_mul_ps (_mm_mul_ps (c, z), z);
+    c = _mm_add_ps (_mm_sub_ps (c, _mm_mul_ps (z, splat (0.5f))), splat (1.0f));
+}
+
 // sin (x) and cos (x) for 0 <= x < 8192: reduction by multiples of pi/2 in three parts, then
 // the sine and cosine polynomials on [-pi/4, pi/4].
 inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
@@ -42,14 +63,8 @@ inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
     x = _mm_sub_ps (x, _mm_mul_ps (y, splat (3.77489497744594108e-8f)));
     const __m128 z = _mm_mul_ps (x, x);
 
-    __m128 s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), z), splat (8.3321608736e-3f));
-    s = _mm_add_ps (_mm_mul_ps (s, z), splat (-1.6666654611e-1f));
-    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), x), x);
-
-    __m128 c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), z), splat (-1.388731625493765e-3f));
-    c = _mm_add_ps (_mm_mul_ps (c, z), splat (4.166664568298827e-2f));
-    c = _mm_mul_ps (_mm_mul_ps (c, z), z);
-    c = _mm_add_ps (_mm_sub_ps (c, _mm_mul_ps (z, splat (0.5f))), splat (1.0f));
+    __m128 s, c;
+    sinCosPolynomials (x, z, s, c);
 
     // Quadrant q = j / 2: odd quadrants swap the polynomials; the sine is negative in quadrants
     // 2 and 3, the cosine in quadrants 1 and 2.
@@ -63,22 +78,15 @@ inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
 }
 
 // sin (x) and cos (x) for 0 <= x <= pi/2 (as a float): the same polynomials, on x or, above pi/4,
-// on pi/2 - x taken in two parts (the first difference is exact there), with the two swapped.
+// on pi/2 - x with the two swapped.
 inline void sinCosQuarter (__m128 x, __m128& sine, __m128& cosine) noexcept
 {
-    const __m128 upper = _mm_cmpgt_ps (x, splat (0.785398185253143310546875f)); // pi/4 as a float
-    const __m128 reflected = _mm_add_ps (_mm_sub_ps (splat (1.57079637050628662109375f), x), splat (-4.37113882867379e-8f));
-    x = select (upper, reflected, x);
+    const __m128 upper = _mm_cmpgt_ps (x, splat (quarterPi));
+    x = select (upper, halfPiMinus (x), x);
     const __m128 z = _mm_mul_ps (x, x);
 
-    __m128 s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), z), splat (8.3321608736e-3f));
-    s = _mm_add_ps (_mm_mul_ps (s, z), splat (-1.6666654611e-1f));
-    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), x), x);
-
-    __m128 c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), z), splat (-1.388731625493765e-3f));
-    c = _mm_add_ps (_mm_mul_ps (c, z), splat (4.166664568298827e-2f));
-    c = _mm_mul_ps (_mm_mul_ps (c, z), z);
-    c = _mm_add_ps (_mm_sub_ps (c, _mm_mul_ps (z, splat (0.5f))), splat (1.0f));
+    __m128 s, c;
+    sinCosPolynomials (x, z, s, c);
 
     sine = select (upper, c, s);
     cosine = select (upper, s, c);
@@ -142,13 +150,11 @@ inline __m128 tanh (__m128 x) noexcept
     return smallLanes == 0 ? t : select (small, p, t);
 }
 
-// tan (x) for 0 <= x < pi/2: the odd polynomial on [0, pi/4]; above, 1 / tan (pi/2 - x), where
-// pi/2 - x is taken in two parts (the first difference is exact for x >= pi/4).
+// tan (x) for 0 <= x < pi/2: the odd polynomial on [0, pi/4]; above, 1 / tan (pi/2 - x).
 inline __m128 tan (__m128 x) noexcept
 {
-    const __m128 upper = _mm_cmpgt_ps (x, splat (0.785398185253143310546875f)); // pi/4 as a float
-    const __m128 reflected = _mm_add_ps (_mm_sub_ps (splat (1.57079637050628662109375f), x), splat (-4.37113882867379e-8f));
-    const __m128 y = select (upper, reflected, x);
+    const __m128 upper = _mm_cmpgt_ps (x, splat (quarterPi));
+    const __m128 y = select (upper, halfPiMinus (x), x);
     const __m128 z = _mm_mul_ps (y, y);
 
     __m128 p = splat (9.38540185543e-3f);
