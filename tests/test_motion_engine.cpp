@@ -677,9 +677,10 @@ TEST (MotionEngineSafety, DecayingTailStaysNormalUnderTheProcessorsDenormalMode)
 }
 
 //==============================================================================
-// The engine's four-lane sin/cos, exp, tanh and log10 against libm (in double precision), over the
-// ranges the engine feeds them: the error stays within a few units in the last place of the result
-// (for sin and cos, of 1: their values near zero come from arguments that are rounded themselves).
+// The engine's four-lane sin/cos, exp, tanh, tan and log10 against libm (in double precision), over
+// the ranges the engine feeds them: the error stays within a few units in the last place of the
+// result (for sin and cos, of 1: their values near zero come from arguments that are rounded
+// themselves).
 TEST (MotionEngineVectorMath, PolynomialsStayWithinAFewUlpOfLibm)
 {
     using namespace halvane;
@@ -698,10 +699,20 @@ TEST (MotionEngineVectorMath, PolynomialsStayWithinAFewUlpOfLibm)
         { "cos", 0.0f, 1.5707964f, 2.0, true,
           [] (float x) { __m128 s, c; vmath::sinCos (_mm_set1_ps (x), s, c); return _mm_cvtss_f32 (c); },
           [] (double x) { return std::cos (x); } },
+        // The pan law's quarter turn.
+        { "sin of a quarter", 0.0f, 1.5707964f, 2.0, true,
+          [] (float x) { __m128 s, c; vmath::sinCosQuarter (_mm_set1_ps (x), s, c); return _mm_cvtss_f32 (s); },
+          [] (double x) { return std::sin (x); } },
+        { "cos of a quarter", 0.0f, 1.5707964f, 2.0, true,
+          [] (float x) { __m128 s, c; vmath::sinCosQuarter (_mm_set1_ps (x), s, c); return _mm_cvtss_f32 (c); },
+          [] (double x) { return std::cos (x); } },
         { "exp", -7.0f, 0.7f, 2.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::exp (_mm_set1_ps (x))); },
           [] (double x) { return std::exp (x); } },
         { "tanh", -7.0f, 7.0f, 2.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::tanh (_mm_set1_ps (x))); },
           [] (double x) { return std::tanh (x); } },
+        // Crossovers from 10 Hz at 192 kHz to 0.45 of the rate.
+        { "tan", 1.6e-4f, 1.4137167f, 3.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::tan (_mm_set1_ps (x))); },
+          [] (double x) { return std::tan (x); } },
         { "log10", 0.00398f, 1.0f, 3.0, false, [] (float x) { return _mm_cvtss_f32 (vmath::log10 (_mm_set1_ps (x))); },
           [] (double x) { return std::log10 (x); } },
     };
@@ -1042,14 +1053,16 @@ EngineSettings randomSettings (std::mt19937& rng, const EngineSettings& previous
 }
 } // namespace
 
-// The engine computes sin, cos, exp, tanh and log10 with its own polynomials, four frames or four
-// lanes at a time, where the model calls libm once per sample; the two results may therefore differ
-// in the last bits. The comparison allows 1e-5 absolute on every output sample (the input is up to
-// full scale, the gains in the path up to about +30 dB) and on every value the processor
+// The engine computes sin, cos, exp, tanh, tan and log10 with its own polynomials, four frames or
+// four lanes at a time, where the model calls libm once per sample; the two results may therefore
+// differ in the last bits. The comparison allows 1e-5 absolute on every output sample (the input is
+// up to full scale, the gains in the path up to about +30 dB) and on every value the processor
 // publishes: targets, modulator values, band levels and the correlation. Rounding differences of a
-// few ulp stay far below that; a wrong formula, a missed frame or a swapped lane does not. What
-// involves none of those functions stays exact: phases, random draws, envelope levels and the
-// crossover glide.
+// few ulp stay far below that; a wrong formula, a missed frame or a swapped lane does not. The
+// crossover coefficients stay within a few ulp of the model's, and the envelope levels, which
+// follow the split bands, within 1e-5 of their value or 1e-7 absolute (-140 dB, far below the
+// -48 dB where an envelope's value reaches 0). What involves none of those functions stays exact:
+// phases, random draws and the crossover glide.
 TEST (MotionEngineReference, MatchesPlainPerSampleModelWithinRounding)
 {
     constexpr float tolerance = 1.0e-5f;
@@ -1111,14 +1124,18 @@ TEST (MotionEngineReference, MatchesPlainPerSampleModelWithinRounding)
                 ASSERT_EQ (engine.modulators[m].phase, model.mods[m].phase);
                 ASSERT_EQ (engine.modulators[m].rngState, model.mods[m].rng);
                 ASSERT_EQ (engine.modulators[m].phaseOffset, model.mods[m].offset);
-                ASSERT_EQ (engine.envelopes[m].level, model.envLevel[m]);
+                ASSERT_NEAR (engine.envelopes[m].level, model.envLevel[m], 1e-5f * model.envLevel[m] + 1e-7f)
+                    << "block " << block << " envelope " << m;
             }
             for (int b = 0; b < 3; ++b)
                 ASSERT_NEAR (bandLevel (engine.bandEnergy[b]), bandLevel (model.energy[b]), tolerance) << "block " << block;
             ASSERT_NEAR (correlation (engine.sumLL, engine.sumRR, engine.sumLR), correlation (model.sLL, model.sRR, model.sLR),
                          tolerance) << "block " << block;
             ASSERT_EQ (engine.lnLow, model.lnLow);
-            ASSERT_EQ (engine.highCoefficients.g, model.hi.g);
+            ASSERT_EQ (engine.lnHigh, model.lnHigh);
+            ASSERT_NEAR (engine.lowCoefficients.g, model.lo.g, 4e-7f * model.lo.g) << "block " << block;
+            ASSERT_NEAR (engine.highCoefficients.g, model.hi.g, 4e-7f * model.hi.g) << "block " << block;
+            ASSERT_NEAR (engine.highCoefficients.a1, model.hi.a1, 4e-7f * model.hi.a1) << "block " << block;
         }
     }
     RecordProperty ("worstOutputDifference", testing::PrintToString (worst));

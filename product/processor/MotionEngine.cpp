@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace halvane
 {
@@ -26,16 +27,45 @@ inline float smoothingCoefficient (float sampleRate, float seconds) noexcept
     return 1.0f - std::exp (-1.0f / (sampleRate * seconds));
 }
 
+// Crossover designs in four lanes, one logarithm of a frequency in each: f = e^ln, held to
+// [10, 0.45 * rate] (a NaN gives 10), g = tan (f * pi / rate), a1 = 1 / ((g + k) * g + 1),
+// a2 = a1 * g, a3 = a2 * g. In three steps, so that a glide can run each over a whole chunk.
+struct DesignLanes
+{
+    __m128 g, a1, a2, a3;
+};
+
+inline __m128 designArgument (__m128 lnFrequency, float sampleRate) noexcept
+{
+    using vmath::splat;
+    __m128 f = vmath::exp (lnFrequency);
+    f = vmath::select (_mm_cmpgt_ps (f, splat (10.0f)), f, splat (10.0f));
+    f = _mm_min_ps (f, splat (0.45f * sampleRate));
+    return _mm_div_ps (_mm_mul_ps (f, splat (pi)), splat (sampleRate));
+}
+
+inline DesignLanes designFromTangent (__m128 g, float k) noexcept
+{
+    using vmath::splat;
+    const __m128 a1 = _mm_div_ps (splat (1.0f), _mm_add_ps (_mm_mul_ps (_mm_add_ps (g, splat (k)), g), splat (1.0f)));
+    const __m128 a2 = _mm_mul_ps (a1, g);
+    return { g, a1, a2, _mm_mul_ps (a2, g) };
+}
+
+inline DesignLanes designLanes (__m128 lnFrequency, float k, float sampleRate) noexcept
+{
+    return designFromTangent (vmath::tan (designArgument (lnFrequency, sampleRate)), k);
+}
+
+// The same design for one crossover, so that a set designed here and one designed during a glide
+// are the same function of the logarithm.
 inline void designCrossover (SvfCoefficients& c, float lnFrequency, float sampleRate) noexcept
 {
-    float f = std::exp (lnFrequency);
-    if (! (f > 10.0f))
-        f = 10.0f;
-    f = std::min (f, 0.45f * sampleRate);
-    c.g = std::tan (f * pi / sampleRate);
-    c.a1 = 1.0f / ((c.g + c.k) * c.g + 1.0f);
-    c.a2 = c.a1 * c.g;
-    c.a3 = c.a2 * c.g;
+    const DesignLanes d = designLanes (_mm_set1_ps (lnFrequency), c.k, sampleRate);
+    c.g = _mm_cvtss_f32 (d.g);
+    c.a1 = _mm_cvtss_f32 (d.a1);
+    c.a2 = _mm_cvtss_f32 (d.a2);
+    c.a3 = _mm_cvtss_f32 (d.a3);
 }
 
 // One trapezoidal SVF step; returns the band-pass and low-pass outputs.
@@ -179,6 +209,41 @@ struct CoefficientLanes
         : a1 (splat (c.a1)), a2 (splat (c.a2)), a3 (splat (c.a3)), k (splat (c.k)), twoK (splat (2.0f * c.k))
     {
     }
+
+    CoefficientLanes (__m128 a1_, __m128 a2_, __m128 a3_, __m128 k_, __m128 twoK_) noexcept
+        : a1 (a1_), a2 (a2_), a3 (a3_), k (k_), twoK (twoK_)
+    {
+    }
+};
+
+// Where the split takes the coefficients of frame i from: one set for every frame...
+struct FixedCoefficients
+{
+    CoefficientLanes low, high;
+    const CoefficientLanes& lo (int) const noexcept { return low; }
+    const CoefficientLanes& hi (int) const noexcept { return high; }
+};
+
+// ... or a set per frame (a gliding crossover), a1, a2 and a3 in rows of frames; k stays.
+struct FrameCoefficients
+{
+    static constexpr int numRows = 8; // g, a1, a2, a3 of the low, then of the high crossover
+    const float (*rows)[chunkSize];
+    __m128 lowK, lowTwoK, highK, highTwoK;
+
+    FrameCoefficients (const float (*r)[chunkSize], const SvfCoefficients& low, const SvfCoefficients& high) noexcept
+        : rows (r), lowK (splat (low.k)), lowTwoK (splat (2.0f * low.k)), highK (splat (high.k)),
+          highTwoK (splat (2.0f * high.k))
+    {
+    }
+    CoefficientLanes lo (int i) const noexcept
+    {
+        return { _mm_load1_ps (rows[1] + i), _mm_load1_ps (rows[2] + i), _mm_load1_ps (rows[3] + i), lowK, lowTwoK };
+    }
+    CoefficientLanes hi (int i) const noexcept
+    {
+        return { _mm_load1_ps (rows[5] + i), _mm_load1_ps (rows[6] + i), _mm_load1_ps (rows[7] + i), highK, highTwoK };
+    }
 };
 
 inline void stepLanes (StageLanes& s, const CoefficientLanes& c, __m128 u, __m128& band, __m128& low) noexcept
@@ -285,11 +350,25 @@ struct SplitLanes
         midHigh = stageB23 (hi, stageApB1 (hi, u3, lowBand));
     }
 
-    // n frames with fixed coefficients, software-pipelined: step t runs B2/B3 on frame t - 3, AP/B1
-    // on frame t - 2, A2/A3 on frame t - 1 and A1 on frame t, four independent groups. Each group
-    // still sees its frames in order, so the result is that of process() frame by frame.
-    void processFixed (const CoefficientLanes& lo, const CoefficientLanes& hi, const float* left, const float* right,
-                       int n, float* lowOut, float* midHighOut) noexcept
+    // n frames, software-pipelined: step t runs B2/B3 on frame t - 3, AP/B1 on frame t - 2, A2/A3
+    // on frame t - 1 and A1 on frame t, four independent groups, each with the coefficients of its
+    // own frame. Each group still sees its frames in order, so the result is that of process()
+    // frame by frame.
+    template <typename Coefficients>
+    void processFrames (const Coefficients& coefficients, const float* left, const float* right, int n,
+                        float* lowOut, float* midHighOut) noexcept
+    {
+        // Local copies, which the stores to the outputs cannot alias: the states and coefficients
+        // stay in registers.
+        SplitLanes s = *this;
+        const Coefficients c = coefficients;
+        s.run (c, left, right, n, lowOut, midHighOut);
+        *this = s;
+    }
+
+    template <typename Coefficients>
+    [[gnu::always_inline]] void run (const Coefficients& c, const float* left, const float* right, int n, float* lowOut,
+              float* midHighOut) noexcept
     {
         const auto input = [&] (int i) { return _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)); };
         const auto storeLow = [&] (int i, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (lowOut + 2 * i), v); };
@@ -298,7 +377,7 @@ struct SplitLanes
             for (int i = 0; i < n; ++i)
             {
                 __m128 lowBand, midHigh;
-                process (lo, hi, input (i), lowBand, midHigh);
+                process (c.lo (i), c.hi (i), input (i), lowBand, midHigh);
                 storeLow (i, lowBand);
                 _mm_store_ps (midHighOut + 4 * i, midHigh);
             }
@@ -306,29 +385,36 @@ struct SplitLanes
         }
 
         __m128 lowBand;
-        __m128 u2 = stageA1 (lo, input (0));
-        __m128 u3 = stageA23 (lo, u2);
-        u2 = stageA1 (lo, input (1));
-        __m128 u4 = stageApB1 (hi, u3, lowBand);
+        __m128 u2 = stageA1 (c.lo (0), input (0));
+        __m128 u3 = stageA23 (c.lo (0), u2);
+        u2 = stageA1 (c.lo (1), input (1));
+        __m128 u4 = stageApB1 (c.hi (0), u3, lowBand);
         storeLow (0, lowBand);
-        u3 = stageA23 (lo, u2);
-        u2 = stageA1 (lo, input (2));
+        u3 = stageA23 (c.lo (1), u2);
+        u2 = stageA1 (c.lo (2), input (2));
+        // The coefficients of a frame pass from one group to the next with it.
+        auto lowNext = c.lo (2);
+        auto highNext = c.hi (0);
         for (int t = 3; t < n; ++t)
         {
-            _mm_store_ps (midHighOut + 4 * (t - 3), stageB23 (hi, u4));
-            u4 = stageApB1 (hi, u3, lowBand);
+            const auto lowPrevious = lowNext;
+            const auto highPrevious = highNext;
+            lowNext = c.lo (t);
+            highNext = c.hi (t - 2);
+            _mm_store_ps (midHighOut + 4 * (t - 3), stageB23 (highPrevious, u4));
+            u4 = stageApB1 (highNext, u3, lowBand);
             storeLow (t - 2, lowBand);
-            u3 = stageA23 (lo, u2);
-            u2 = stageA1 (lo, input (t));
+            u3 = stageA23 (lowPrevious, u2);
+            u2 = stageA1 (lowNext, input (t));
         }
-        _mm_store_ps (midHighOut + 4 * (n - 3), stageB23 (hi, u4));
-        u4 = stageApB1 (hi, u3, lowBand);
+        _mm_store_ps (midHighOut + 4 * (n - 3), stageB23 (c.hi (n - 3), u4));
+        u4 = stageApB1 (c.hi (n - 2), u3, lowBand);
         storeLow (n - 2, lowBand);
-        u3 = stageA23 (lo, u2);
-        _mm_store_ps (midHighOut + 4 * (n - 2), stageB23 (hi, u4));
-        u4 = stageApB1 (hi, u3, lowBand);
+        u3 = stageA23 (c.lo (n - 1), u2);
+        _mm_store_ps (midHighOut + 4 * (n - 2), stageB23 (c.hi (n - 2), u4));
+        u4 = stageApB1 (c.hi (n - 1), u3, lowBand);
         storeLow (n - 1, lowBand);
-        _mm_store_ps (midHighOut + 4 * (n - 1), stageB23 (hi, u4));
+        _mm_store_ps (midHighOut + 4 * (n - 1), stageB23 (c.hi (n - 1), u4));
     }
 };
 
@@ -336,14 +422,14 @@ struct SplitLanes
 struct LawLanes
 {
     DepthLaw::Kind kind = DepthLaw::linear;
-    __m128 depth, drive, tanhDrive, negative;
+    __m128 depth, drive, inverseTanhDrive, negative;
 
     void set (const DepthLaw& law) noexcept
     {
         kind = law.kind;
         depth = splat (law.depth);
         drive = splat (law.drive);
-        tanhDrive = splat (law.tanhDrive);
+        inverseTanhDrive = splat (1.0f / law.tanhDrive); // a product in place of a quotient per frame
         negative = _mm_castsi128_ps (_mm_set1_epi32 (law.negative ? (int) 0x80000000u : 0));
     }
 
@@ -352,7 +438,7 @@ struct LawLanes
         switch (kind)
         {
             case DepthLaw::linear: return _mm_mul_ps (v, depth);
-            case DepthLaw::driven: return _mm_xor_ps (_mm_div_ps (vmath::tanh (_mm_mul_ps (drive, v)), tanhDrive), negative);
+            case DepthLaw::driven: return _mm_xor_ps (_mm_mul_ps (vmath::tanh (_mm_mul_ps (drive, v)), inverseTanhDrive), negative);
             default: return _mm_xor_ps (v, negative);
         }
     }
@@ -419,9 +505,31 @@ inline __m128d wrapPairInRange (__m128d phase, int mask, Modulator* a, Modulator
     return phase;
 }
 
-template <int N, bool withX, bool simple>
+// Work of each frame that runs beside the phases (nothing, or the envelope levels).
+struct NoFrameWork
+{
+    void step (int) noexcept {}
+};
+
+// Up to four envelope followers' levels in lanes, frame by frame, each following its band's |mid|.
+struct EnvelopeLevels
+{
+    __m128 level, attack, release;
+    const float* rows[4];
+    float* levels; // four lanes per frame
+
+    void step (int i) noexcept
+    {
+        const __m128 x = _mm_setr_ps (rows[0][i], rows[1][i], rows[2][i], rows[3][i]);
+        const __m128 c = vmath::select (_mm_cmpgt_ps (x, level), attack, release);
+        level = _mm_add_ps (level, _mm_mul_ps (_mm_sub_ps (x, level), c));
+        _mm_store_ps (levels + 4 * i, level);
+    }
+};
+
+template <int N, bool withX, bool simple, typename FrameWork>
 inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[chunkSize],
-                           const RandomRecord& record) noexcept
+                           const RandomRecord& record, FrameWork& work) noexcept
 {
     Modulator* first[N];
     Modulator* second[N];
@@ -481,6 +589,8 @@ inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[
             record.random[record.targets[k]][i] = mod.random;
             record.previous[record.targets[k]][i] = mod.previousRandom;
         }
+
+        work.step (i);
     }
 
     for (int p = 0; p < N; ++p)
@@ -493,19 +603,24 @@ inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[
     }
 }
 
-template <bool withX, bool simple>
+// The phases; with a FrameWork, its steps run in the same loop, so that its chain of steps
+// overlaps theirs (a local copy keeps its state in registers).
+template <bool withX, bool simple, typename FrameWork = NoFrameWork>
 inline void runPhases (const PhaseLanes& pl, Modulator* mods, int n, float (*x)[chunkSize],
-                       const RandomRecord& record) noexcept
+                       const RandomRecord& record, FrameWork* frameWork = nullptr) noexcept
 {
+    FrameWork work = frameWork != nullptr ? *frameWork : FrameWork {};
     switch (pl.numPairs())
     {
-        case 1: runPhasePairs<1, withX, simple> (mods, pl.lanes, n, x, record); break;
-        case 2: runPhasePairs<2, withX, simple> (mods, pl.lanes, n, x, record); break;
-        case 3: runPhasePairs<3, withX, simple> (mods, pl.lanes, n, x, record); break;
-        case 4: runPhasePairs<4, withX, simple> (mods, pl.lanes, n, x, record); break;
-        case 5: runPhasePairs<5, withX, simple> (mods, pl.lanes, n, x, record); break;
+        case 1: runPhasePairs<1, withX, simple> (mods, pl.lanes, n, x, record, work); break;
+        case 2: runPhasePairs<2, withX, simple> (mods, pl.lanes, n, x, record, work); break;
+        case 3: runPhasePairs<3, withX, simple> (mods, pl.lanes, n, x, record, work); break;
+        case 4: runPhasePairs<4, withX, simple> (mods, pl.lanes, n, x, record, work); break;
+        case 5: runPhasePairs<5, withX, simple> (mods, pl.lanes, n, x, record, work); break;
         default: break;
     }
+    if (frameWork != nullptr)
+        *frameWork = work;
 }
 
 // Waveform values of four frames.
@@ -538,12 +653,31 @@ inline float oscillatorValues (int shape, const LawLanes& law, const float* x, c
     const bool keepRandom = shape == 6 || shape == 7;
     const __m128 half = splat (0.5f);
     __m128 s = _mm_setzero_ps();
-    for (int i = 0; i < n; i += 4)
+    const auto wave = [&] (int i)
     {
         const __m128 r = keepRandom ? _mm_load_ps (random + i) : _mm_setzero_ps();
         const __m128 p = keepRandom ? _mm_load_ps (previous + i) : _mm_setzero_ps();
-        s = law.apply (waveLanes (shape, _mm_load_ps (x + i), r, p));
-        _mm_store_ps (offsets + i, _mm_mul_ps (half, s));
+        return waveLanes (shape, _mm_load_ps (x + i), r, p);
+    };
+    if (law.kind == DepthLaw::driven)
+    {
+        // The waveform and the drive in two passes: two short chains per four frames, which
+        // overlap from one iteration to the next, in place of one long one.
+        for (int i = 0; i < n; i += 4)
+            _mm_store_ps (offsets + i, wave (i));
+        for (int i = 0; i < n; i += 4)
+        {
+            s = law.apply (_mm_load_ps (offsets + i));
+            _mm_store_ps (offsets + i, _mm_mul_ps (half, s));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; i += 4)
+        {
+            s = law.apply (wave (i));
+            _mm_store_ps (offsets + i, _mm_mul_ps (half, s));
+        }
     }
     alignas (16) float last[4];
     _mm_store_ps (last, s);
@@ -562,13 +696,13 @@ inline void widthLawLanes (__m128 width, BandLaws& out, int i) noexcept
     _mm_store_ps (out.width + i, _mm_mul_ps (splat (2.0f), width));
 }
 
-inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
+[[gnu::always_inline]] inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
 {
     const __m128 one = splat (1.0f), zero = _mm_setzero_ps();
     const __m128 p = _mm_sub_ps (_mm_mul_ps (splat (2.0f), position), one);
     const __m128 ap = vmath::absolute (p);
     __m128 sine, cosine;
-    vmath::sinCos (_mm_mul_ps (ap, splat (halfPi)), sine, cosine);
+    vmath::sinCosQuarter (_mm_mul_ps (ap, splat (halfPi)), sine, cosine);
     const __m128 sinScaled = _mm_mul_ps (sine, splat (sqrtHalf));
     const __m128 dead = _mm_cmple_ps (ap, splat (positionTolerance));
     const __m128 negative = _mm_cmplt_ps (p, zero);
@@ -582,7 +716,7 @@ inline void positionLawLanes (__m128 position, BandLaws& out, int i) noexcept
     _mm_store_ps (out.sR + i, _mm_andnot_ps (dead, _mm_andnot_ps (negative, sinScaled)));
 }
 
-inline void volumeLawLanes (__m128 volume, BandLaws& out, int i) noexcept
+[[gnu::always_inline]] inline void volumeLawLanes (__m128 volume, BandLaws& out, int i) noexcept
 {
     const __m128 db = _mm_sub_ps (_mm_mul_ps (volume, splat (66.0f)), splat (60.0f));
     const __m128 silent = _mm_cmple_ps (db, splat (silentDb));
@@ -593,12 +727,105 @@ inline void volumeLawLanes (__m128 volume, BandLaws& out, int i) noexcept
 // target's value per frame (or one value for all frames when values is null).
 inline void targetLaws (int t, const float* values, float value, int n, BandLaws& out) noexcept
 {
-    const auto at = [&] (int i) { return values != nullptr ? _mm_load_ps (values + i) : splat (value); };
+    if (values == nullptr)
+    {
+        // One value for every frame: the law of four frames, repeated.
+        const auto repeat = [n] (float* row)
+        {
+            const __m128 v = _mm_load_ps (row);
+            for (int i = 4; i < n; i += 4)
+                _mm_store_ps (row + i, v);
+        };
+        switch (t)
+        {
+            case 0:
+                positionLawLanes (splat (value), out, 0);
+                repeat (out.cL);
+                repeat (out.sL);
+                repeat (out.cR);
+                repeat (out.sR);
+                break;
+            case 1: widthLawLanes (splat (value), out, 0); repeat (out.width); break;
+            default: volumeLawLanes (splat (value), out, 0); repeat (out.gain); break;
+        }
+        return;
+    }
+
+    const auto at = [&] (int i) { return _mm_load_ps (values + i); };
     switch (t)
     {
         case 0: for (int i = 0; i < n; i += 4) positionLawLanes (at (i), out, i); break;
         case 1: for (int i = 0; i < n; i += 4) widthLawLanes (at (i), out, i); break;
         default: for (int i = 0; i < n; i += 4) volumeLawLanes (at (i), out, i); break;
+    }
+}
+
+// Groups of four one-pole smoothers, y += (v - y) * c per frame, with v = min (hi, max (lo, u + x))
+// from the frame's input x: a target with an offset (lo 0, hi 1: std::clamp exactly, for signed
+// zeros and NaN too), a fixed target u (x -0, which leaves every u as it is, and no bounds) or
+// the input itself (u -0, no bounds). Each lane has a row of inputs and a row of outputs: four
+// frames of a group's rows at a time are transposed so that the lanes hold the smoothers, stepped
+// frame by frame and transposed back. The groups step side by side, so that their chains of steps
+// overlap. Writes frames 0 .. n4 - 1 of the outputs (those from n on are scratch) and leaves each
+// group's states after frame n - 1 in y.
+struct SmootherGroup
+{
+    __m128 y, c, u, lo, hi;
+    const float* src[4];
+    float* dst[4];
+};
+
+// Without bounds the input is x itself (u, lo and hi unread); without outputs only the states
+// after frame n - 1 are kept.
+template <int G, bool bounded = true, bool outputs = true>
+inline void smoothGroups (SmootherGroup* groups, int n) noexcept
+{
+    __m128 y[G], c[G];
+    for (int g = 0; g < G; ++g)
+    {
+        y[g] = groups[g].y;
+        c[g] = groups[g].c;
+    }
+    for (int i = 0; i < n; i += 4)
+    {
+        __m128 v[G][4];
+        for (int g = 0; g < G; ++g)
+        {
+            const SmootherGroup& sg = groups[g];
+            __m128 r0 = _mm_load_ps (sg.src[0] + i), r1 = _mm_load_ps (sg.src[1] + i);
+            __m128 r2 = _mm_load_ps (sg.src[2] + i), r3 = _mm_load_ps (sg.src[3] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3); // r0 .. r3: frames i .. i + 3 of the four lanes
+            const __m128 rows[4] = { r0, r1, r2, r3 };
+            for (int j = 0; j < 4; ++j)
+                v[g][j] = bounded ? _mm_min_ps (sg.hi, _mm_max_ps (sg.lo, _mm_add_ps (sg.u, rows[j]))) : rows[j];
+        }
+        __m128 out[G][4];
+        for (int j = 0; j < 4; ++j)
+            for (int g = 0; g < G; ++g)
+                out[g][j] = y[g] = _mm_add_ps (y[g], _mm_mul_ps (_mm_sub_ps (v[g][j], y[g]), c[g]));
+        if (i + 4 >= n)
+            for (int g = 0; g < G; ++g)
+                groups[g].y = out[g][(n - 1) & 3];
+        if constexpr (outputs)
+            for (int g = 0; g < G; ++g)
+            {
+                _MM_TRANSPOSE4_PS (out[g][0], out[g][1], out[g][2], out[g][3]);
+                for (int j = 0; j < 4; ++j)
+                    _mm_store_ps (groups[g].dst[j] + i, out[g][j]);
+            }
+    }
+}
+
+inline void smoothGroups (SmootherGroup* groups, int count, int n) noexcept
+{
+    switch (count)
+    {
+        case 1: smoothGroups<1> (groups, n); break;
+        case 2: smoothGroups<2> (groups, n); break;
+        case 3: smoothGroups<3> (groups, n); break;
+        case 4: smoothGroups<4> (groups, n); break;
+        case 5: smoothGroups<5> (groups, n); break;
+        default: break;
     }
 }
 
@@ -609,15 +836,20 @@ struct Scratch
     alignas (16) float absMid[4][chunkSize];   // row 3 stays zero for unused envelope lanes
     alignas (16) float offsets[MotionEngine::numTargets][chunkSize];
     alignas (16) float zeros[chunkSize];
+    alignas (16) float negativeZeros[chunkSize]; // x + -0 is x for every x
+    alignas (16) float discard[chunkSize];       // outputs of padding lanes
+    alignas (16) float products[3][chunkSize]; // L * L, R * R, L * R of the output
     alignas (16) float targets[MotionEngine::numTargets][chunkSize];
     alignas (16) float gate[3][chunkSize], bypass[3][chunkSize], outGain[chunkSize], mix[chunkSize];
     alignas (16) float wet[2][chunkSize], energyIn[3][chunkSize];
     alignas (16) float out[2][chunkSize];
-    alignas (16) float levels[chunkSize * 4];
+    alignas (16) float levels[chunkSize * 4]; // one group's envelope levels, four lanes per frame
     alignas (16) float x[MotionEngine::numTargets + 1][chunkSize]; // row 9: padding lanes
     alignas (16) float random[MotionEngine::numTargets][chunkSize], previous[MotionEngine::numTargets][chunkSize];
     alignas (16) float lowStage[chunkSize * 2 + 4];
     alignas (16) float midHighStage[chunkSize * 4];
+    alignas (16) float lnLow[chunkSize], lnHigh[chunkSize];           // a glide's logarithms per frame
+    alignas (16) float coefficients[FrameCoefficients::numRows][chunkSize]; // and its designs
     BandLaws laws[3];
 };
 } // namespace
@@ -815,6 +1047,7 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     // Plans of the passes.
     Scratch sc;
     fill (sc.zeros, chunkSize, 0.0f);
+    fill (sc.negativeZeros, chunkSize, -0.0f);
 
     LawLanes laws[numTargets];
     int oscillators[numTargets], envelopeTargets[numTargets], moving[numTargets];
@@ -856,27 +1089,35 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         if (std::find (moving, moving + numMoving, m) == moving + numMoving)
             targetLaws (m % 3, nullptr, tgt[m], chunkSize, sc.laws[m / 3]);
 
-    bool gatesSteady = outGain + (outputTarget - outGain) * oCoef == outGain && mixS + (mixTarget - mixS) * oCoef == mixS;
-    for (int b = 0; b < 3; ++b)
-        gatesSteady = gatesSteady && gate[b] + (gateTargets[b] - gate[b]) * gCoef == gate[b]
-                      && byp[b] + (bypassTargets[b] - byp[b]) * gCoef == byp[b];
-    if (gatesSteady)
-    {
-        for (int b = 0; b < 3; ++b)
-        {
-            fill (sc.gate[b], chunkSize, gate[b]);
-            fill (sc.bypass[b], chunkSize, byp[b]);
-        }
-        fill (sc.outGain, chunkSize, outGain);
-        fill (sc.mix, chunkSize, mixS);
-    }
-
     // Envelope followers in groups of four lanes; unused lanes follow a silent row.
     fill (sc.absMid[3], chunkSize, 0.0f);
     const int numEnvelopeGroups = (numEnvelopes + 3) / 4;
     EnvelopeFollower envs[numTargets];
     for (int m = 0; m < numTargets; ++m)
         envs[m] = envelopes[m];
+
+    // The output gain, mix, gate and bypass smoothers.
+    alignas (16) float smoothers[8] = { outGain, mixS, gate[0], gate[1], gate[2], byp[0], byp[1], byp[2] };
+    alignas (16) const float smootherTargets[8] = { outputTarget, mixTarget, gateTargets[0], gateTargets[1],
+                                                    gateTargets[2], bypassTargets[0], bypassTargets[1], bypassTargets[2] };
+    alignas (16) const float smootherCoefs[8] = { oCoef, oCoef, gCoef, gCoef, gCoef, gCoef, gCoef, gCoef };
+    float* const smootherRows[8] = { sc.outGain, sc.mix, sc.gate[0], sc.gate[1], sc.gate[2], sc.bypass[0], sc.bypass[1], sc.bypass[2] };
+    // One at its fixed point stays there for the block: its row is filled once. The others step
+    // beside the moving targets.
+    int movingSmoothers[8], numMovingSmoothers = 0;
+    for (int j = 0; j < 8; ++j)
+    {
+        if (smoothers[j] + (smootherTargets[j] - smoothers[j]) * smootherCoefs[j] == smoothers[j])
+            fill (smootherRows[j], chunkSize, smoothers[j]);
+        else
+            movingSmoothers[numMovingSmoothers++] = j;
+    }
+
+    // The band energies and the correlation sums likewise (the last two lanes are padding).
+    alignas (16) float meters[8] = { energy[0], energy[1], energy[2], sLL, sRR, sLR, 0.0f, 0.0f };
+    alignas (16) const float meterCoefs[8] = { eCoef, eCoef, eCoef, cCoef, cCoef, cCoef, 0.0f, 0.0f };
+    const float* const meterInputs[8] = { sc.energyIn[0], sc.energyIn[1], sc.energyIn[2], sc.products[0],
+                                          sc.products[1], sc.products[2], sc.zeros, sc.zeros };
 
     //--------------------------------------------------------------------------
     for (int start = 0; start < numSamples; start += chunkSize)
@@ -886,39 +1127,82 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
         float* const inL = left + start;
         float* const inR = right + start;
 
-        // 1. Crossover glide and split. A coefficient set is a function of its logarithm alone, so
-        //    a step that leaves the logarithm unchanged (the single-precision glide stalls short
-        //    of the 1e-5 window) reuses the set it has.
-        // Outside a glide the logarithms stay where they are for the rest of the block.
+        // 1. Crossover glide and split. The glide runs frame by frame; the coefficients of every
+        //    frame are designed four frames at a time and the split takes each frame's own set. A
+        //    coefficient set is a function of its logarithm alone, so a crossover whose logarithm
+        //    does not change (one whose single-precision steps stall short of the 1e-5 window)
+        //    keeps the set it has. Outside a glide the logarithms stay where they are for the rest
+        //    of the block.
         const bool gliding = std::abs (lnLowS - lnLowT) > crossoverTolerance
                              || std::abs (lnHighS - lnHighT) > crossoverTolerance;
         if (! gliding)
-            split.processFixed (lowLanes, highLanes, inL, inR, n, sc.lowStage, sc.midHighStage);
-        for (int i = 0; gliding && i < n; ++i)
         {
-            if (std::abs (lnLowS - lnLowT) > crossoverTolerance || std::abs (lnHighS - lnHighT) > crossoverTolerance)
+            split.processFrames (FixedCoefficients { lowLanes, highLanes }, inL, inR, n, sc.lowStage, sc.midHighStage);
+        }
+        else
+        {
+            const float lnLowStart = lnLowS, lnHighStart = lnHighS;
+            // Frames i .. i + 3 of the glide (the frames from n on keep the last values).
+            const auto glideFour = [&] (int i)
             {
-                const float newLow = lnLowS + (lnLowT - lnLowS) * xCoef;
-                const float newHigh = lnHighS + (lnHighT - lnHighS) * xCoef;
-                if (! (newLow == lnLowS))
+                for (int j = i; j < i + 4; ++j)
                 {
-                    designCrossover (lowC, newLow, sr);
-                    lowLanes = CoefficientLanes (lowC);
+                    if (j < n && (std::abs (lnLowS - lnLowT) > crossoverTolerance
+                                  || std::abs (lnHighS - lnHighT) > crossoverTolerance))
+                    {
+                        lnLowS = lnLowS + (lnLowT - lnLowS) * xCoef;
+                        lnHighS = lnHighS + (lnHighT - lnHighS) * xCoef;
+                    }
+                    sc.lnLow[j] = lnLowS;
+                    sc.lnHigh[j] = lnHighS;
                 }
-                if (! (newHigh == lnHighS))
-                {
-                    designCrossover (highC, newHigh, sr);
-                    highLanes = CoefficientLanes (highC);
-                }
-                lnLowS = newLow;
-                lnHighS = newHigh;
-            }
+            };
 
-            __m128 lowBand, midHigh;
-            split.process (lowLanes, highLanes, _mm_unpacklo_ps (_mm_load_ss (inL + i), _mm_load_ss (inR + i)),
-                           lowBand, midHigh);
-            _mm_storel_pi (reinterpret_cast<__m64*> (sc.lowStage + 2 * i), lowBand);
-            _mm_store_ps (sc.midHighStage + 4 * i, midHigh);
+            // The designs of both crossovers, one step at a time over the chunk: short independent
+            // iterations in place of one long chain per four frames. The glide's chain of steps
+            // runs four frames ahead inside the first step, so that its latency overlaps it.
+            float (*const rows)[chunkSize] = sc.coefficients;
+            const float* const lns[2] = { sc.lnLow, sc.lnHigh };
+            glideFour (0);
+            for (int i = 0; i < n4; i += 4)
+            {
+                if (i + 4 < n4)
+                    glideFour (i + 4);
+                _mm_store_ps (rows[0] + i, designArgument (_mm_load_ps (sc.lnLow + i), sr));
+                _mm_store_ps (rows[4] + i, designArgument (_mm_load_ps (sc.lnHigh + i), sr));
+            }
+            // A crossover that gets a step moves in the first frame and then on; one that does not
+            // (its steps stall in single precision) keeps its set for the chunk.
+            for (int c = 0; c < 2; ++c)
+            {
+                const SvfCoefficients& kept = c == 0 ? lowC : highC;
+                float (*const r)[chunkSize] = rows + 4 * c;
+                if (lns[c][0] == (c == 0 ? lnLowStart : lnHighStart))
+                {
+                    fill (r[0], n4, kept.g);
+                    fill (r[1], n4, kept.a1);
+                    fill (r[2], n4, kept.a2);
+                    fill (r[3], n4, kept.a3);
+                    continue;
+                }
+                for (int i = 0; i < n4; i += 4)
+                    _mm_store_ps (r[0] + i, vmath::tan (_mm_load_ps (r[0] + i)));
+                for (int i = 0; i < n4; i += 4)
+                {
+                    const DesignLanes d = designFromTangent (_mm_load_ps (r[0] + i), kept.k);
+                    _mm_store_ps (r[1] + i, d.a1);
+                    _mm_store_ps (r[2] + i, d.a2);
+                    _mm_store_ps (r[3] + i, d.a3);
+                }
+            }
+            split.processFrames (FrameCoefficients (sc.coefficients, lowC, highC), inL, inR, n, sc.lowStage,
+                                 sc.midHighStage);
+
+            const auto last = [&] (int row) { return sc.coefficients[row][n - 1]; };
+            lowC = { last (0), lowC.k, last (1), last (2), last (3) };
+            highC = { last (4), highC.k, last (5), last (6), last (7) };
+            lowLanes = CoefficientLanes (lowC);
+            highLanes = CoefficientLanes (highC);
         }
         for (int i = 0; i < n; ++i)
         {
@@ -937,24 +1221,24 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 sc.mid[b][i] = (sc.band[0][b][i] + sc.band[1][b][i]) * 0.5f;
         }
 
-        // 2. Envelope followers: the levels frame by frame in lanes, then their values and the
+        // 2. Envelope followers: the levels frame by frame in lanes (one group beside the
+        //    oscillators' phases in pass 3, more in loops of their own), then their values and the
         //    depth law four frames at a time.
+        // 3. Oscillators: the phases of all of them side by side, then each one's waveform and
+        //    depth law four frames at a time. Random values change only where a phase wraps.
+        EnvelopeLevels levelGroups[3];
         if (numEnvelopes > 0)
         {
             for (int b = 0; b < 3; ++b)
                 for (int i = 0; i < n; ++i)
                     sc.absMid[b][i] = std::abs (sc.mid[b][i]);
-
             for (int g = 0; g < numEnvelopeGroups; ++g)
             {
-                const int first = 4 * g;
-                const int count = std::min (4, numEnvelopes - first);
-                const float* rows[4];
                 alignas (16) float level[4] {}, attack[4] {}, release[4] {};
                 for (int k = 0; k < 4; ++k)
                 {
-                    const int m = k < count ? envelopeTargets[first + k] : -1;
-                    rows[k] = m >= 0 ? sc.absMid[m / 3] : sc.absMid[3];
+                    const int m = 4 * g + k < numEnvelopes ? envelopeTargets[4 * g + k] : -1;
+                    levelGroups[g].rows[k] = m >= 0 ? sc.absMid[m / 3] : sc.absMid[3];
                     if (m >= 0)
                     {
                         level[k] = envs[m].level;
@@ -962,121 +1246,166 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                         release[k] = envs[m].releaseCoef;
                     }
                 }
-
-                __m128 lv = _mm_load_ps (level);
-                const __m128 att = _mm_load_ps (attack), rel = _mm_load_ps (release);
-                for (int i = 0; i < n; ++i)
-                {
-                    const __m128 x = _mm_setr_ps (rows[0][i], rows[1][i], rows[2][i], rows[3][i]);
-                    const __m128 c = vmath::select (_mm_cmpgt_ps (x, lv), att, rel);
-                    lv = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (x, lv), c));
-                    _mm_store_ps (sc.levels + 4 * i, lv);
-                }
-                for (int i = 4 * n; i < 4 * n4; ++i)
-                    sc.levels[i] = 0.0f;
-                _mm_store_ps (level, lv);
-
-                for (int k = 0; k < count; ++k)
-                {
-                    const int m = envelopeTargets[first + k];
-                    envs[m].level = level[k];
-                    // At depth 0 the offsets are never read, and every value v x depth, v in
-                    // [+0, 1], is the zero of the depth's sign.
-                    if (plans[m].zeroDepth)
-                    {
-                        modVal[m] = plans[m].law.depth;
-                        continue;
-                    }
-                    float* const offsets = sc.offsets[m];
-                    const float* const lk = sc.levels + k;
-                    __m128 s = _mm_setzero_ps();
-                    for (int i = 0; i < n4; i += 4)
-                    {
-                        const __m128 l4 = _mm_setr_ps (lk[4 * i], lk[4 * i + 4], lk[4 * i + 8], lk[4 * i + 12]);
-                        const __m128 db = _mm_mul_ps (splat (20.0f), vmath::log10 (_mm_add_ps (l4, splat (1.0e-9f))));
-                        __m128 v = _mm_div_ps (_mm_add_ps (db, splat (48.0f)), splat (48.0f));
-                        v = _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), splat (1.0f));
-                        s = laws[m].apply (v);
-                        _mm_store_ps (offsets + i, s);
-                    }
-                    alignas (16) float last[4];
-                    _mm_store_ps (last, s);
-                    modVal[m] = last[(n - 1) & 3];
-                }
+                levelGroups[g].level = _mm_load_ps (level);
+                levelGroups[g].attack = _mm_load_ps (attack);
+                levelGroups[g].release = _mm_load_ps (release);
+                levelGroups[g].levels = sc.levels; // the groups run one after the other
             }
         }
+        const bool levelsBesidePhases = numEnvelopeGroups == 1 && numOscillators > 0;
 
-        // 3. Oscillators: the phases of all of them side by side, then each one's waveform and
-        //    depth law four frames at a time. Random values change only where a phase wraps.
         if (numOscillators > 0)
         {
             const RandomRecord record { randomOscillators, numRandom, sc.random, sc.previous };
-            activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record)
-                                : runPhases<true, false> (activePhases, mods, n, sc.x, record);
-            for (int k = 0; k < numOscillators; ++k)
+            if (levelsBesidePhases)
+                activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record, levelGroups)
+                                    : runPhases<true, false> (activePhases, mods, n, sc.x, record, levelGroups);
+            else
+                activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record)
+                                    : runPhases<true, false> (activePhases, mods, n, sc.x, record);
+        }
+
+        for (int g = 0; g < numEnvelopeGroups; ++g)
+        {
+            if (! levelsBesidePhases)
+                for (int i = 0; i < n; ++i)
+                    levelGroups[g].step (i);
+            float* const levels = sc.levels;
+            for (int i = 4 * n; i < 4 * n4; ++i)
+                levels[i] = 0.0f;
+            alignas (16) float level[4];
+            _mm_store_ps (level, levelGroups[g].level);
+
+            const int count = std::min (4, numEnvelopes - 4 * g);
+            for (int k = 0; k < count; ++k)
             {
-                const int m = oscillators[k];
-                zeroTail (sc.x[m], n);
-                if (mods[m].shape == 6 || mods[m].shape == 7)
+                const int m = envelopeTargets[4 * g + k];
+                envs[m].level = level[k];
+                // At depth 0 the offsets are never read, and every value v x depth, v in
+                // [+0, 1], is the zero of the depth's sign.
+                if (plans[m].zeroDepth)
                 {
-                    zeroTail (sc.random[m], n);
-                    zeroTail (sc.previous[m], n);
+                    modVal[m] = plans[m].law.depth;
+                    continue;
                 }
-                modVal[m] = oscillatorValues (mods[m].shape, laws[m], sc.x[m], sc.random[m], sc.previous[m], n,
-                                              sc.offsets[m]);
+                float* const offsets = sc.offsets[m];
+                const float* const lk = levels + k;
+                __m128 s = _mm_setzero_ps();
+                const auto value = [&] (int i)
+                {
+                    const __m128 l4 = _mm_setr_ps (lk[4 * i], lk[4 * i + 4], lk[4 * i + 8], lk[4 * i + 12]);
+                    const __m128 db = _mm_mul_ps (splat (20.0f), vmath::log10 (_mm_add_ps (l4, splat (1.0e-9f))));
+                    const __m128 v = _mm_div_ps (_mm_add_ps (db, splat (48.0f)), splat (48.0f));
+                    return _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), splat (1.0f));
+                };
+                if (laws[m].kind == DepthLaw::driven)
+                {
+                    // Value and drive in two passes, as for the oscillators.
+                    for (int i = 0; i < n4; i += 4)
+                        _mm_store_ps (offsets + i, value (i));
+                    for (int i = 0; i < n4; i += 4)
+                    {
+                        s = laws[m].apply (_mm_load_ps (offsets + i));
+                        _mm_store_ps (offsets + i, s);
+                    }
+                }
+                else
+                {
+                    for (int i = 0; i < n4; i += 4)
+                    {
+                        s = laws[m].apply (value (i));
+                        _mm_store_ps (offsets + i, s);
+                    }
+                }
+                alignas (16) float last[4];
+                _mm_store_ps (last, s);
+                modVal[m] = last[(n - 1) & 3];
             }
         }
 
-        // 4. Target smoothers, all moving targets side by side.
-        if (numMoving > 0)
+        for (int k = 0; k < numOscillators; ++k)
         {
-            float t[numTargets], u[numTargets];
-            const float* src[numTargets];
-            float* dst[numTargets];
-            for (int k = 0; k < numMoving; ++k)
+            const int m = oscillators[k];
+            zeroTail (sc.x[m], n);
+            if (mods[m].shape == 6 || mods[m].shape == 7)
             {
-                const int m = moving[k];
-                t[k] = tgt[m];
-                u[k] = plans[m].unmodulated;
-                src[k] = offsetSource[m];
-                dst[k] = sc.targets[m];
+                zeroTail (sc.random[m], n);
+                zeroTail (sc.previous[m], n);
             }
-            for (int i = 0; i < n; ++i)
-                for (int k = 0; k < numMoving; ++k)
-                {
-                    t[k] += (clamp01 (u[k] + src[k][i]) - t[k]) * tCoef;
-                    dst[k][i] = t[k];
-                }
-            for (int k = 0; k < numMoving; ++k)
-            {
-                tgt[moving[k]] = t[k];
-                zeroTail (dst[k], n);
-            }
+            modVal[m] = oscillatorValues (mods[m].shape, laws[m], sc.x[m], sc.random[m], sc.previous[m], n,
+                                          sc.offsets[m]);
         }
 
-        // 5. Gates, bypasses, output gain and mix.
-        if (! gatesSteady)
+        // 4. The moving targets' smoothers and the moving ones of the gates, bypasses, output gain
+        //    and mix, four lanes to a group, the groups side by side.
+        if (numMoving + numMovingSmoothers > 0)
         {
-            for (int i = 0; i < n; ++i)
+            SmootherGroup groups[5];
+            constexpr float infinity = std::numeric_limits<float>::infinity();
+            alignas (16) float y[20] {}, u[20] {}, c[20] {}, lo[20], hi[20];
+            const int numLanes = numMoving + numMovingSmoothers;
+            const int numGroups = (numLanes + 3) / 4;
+            for (int lane = 0; lane < 4 * numGroups; ++lane)
             {
-                outGain += (outputTarget - outGain) * oCoef;
-                mixS += (mixTarget - mixS) * oCoef;
-                sc.outGain[i] = outGain;
-                sc.mix[i] = mixS;
-                for (int b = 0; b < 3; ++b)
+                SmootherGroup& sg = groups[lane / 4];
+                const float*& src = sg.src[lane % 4];
+                float*& dst = sg.dst[lane % 4];
+                if (lane < numMoving)
                 {
-                    gate[b] += (gateTargets[b] - gate[b]) * gCoef;
-                    byp[b] += (bypassTargets[b] - byp[b]) * gCoef;
-                    sc.gate[b][i] = gate[b];
-                    sc.bypass[b][i] = byp[b];
+                    const int m = moving[lane];
+                    y[lane] = tgt[m];
+                    u[lane] = plans[m].unmodulated;
+                    c[lane] = tCoef;
+                    lo[lane] = 0.0f;
+                    hi[lane] = 1.0f;
+                    src = offsetSource[m];
+                    dst = sc.targets[m];
+                }
+                else if (lane < numLanes)
+                {
+                    const int j = movingSmoothers[lane - numMoving];
+                    y[lane] = smoothers[j];
+                    u[lane] = smootherTargets[j];
+                    c[lane] = smootherCoefs[j];
+                    lo[lane] = -infinity;
+                    hi[lane] = infinity;
+                    src = sc.negativeZeros;
+                    dst = smootherRows[j];
+                }
+                else
+                {
+                    lo[lane] = -infinity;
+                    hi[lane] = infinity;
+                    src = sc.zeros;
+                    dst = sc.discard;
                 }
             }
-            zeroTail (sc.outGain, n);
-            zeroTail (sc.mix, n);
-            for (int b = 0; b < 3; ++b)
+            for (int g = 0; g < numGroups; ++g)
             {
-                zeroTail (sc.gate[b], n);
-                zeroTail (sc.bypass[b], n);
+                groups[g].y = _mm_load_ps (y + 4 * g);
+                groups[g].u = _mm_load_ps (u + 4 * g);
+                groups[g].c = _mm_load_ps (c + 4 * g);
+                groups[g].lo = _mm_load_ps (lo + 4 * g);
+                groups[g].hi = _mm_load_ps (hi + 4 * g);
+            }
+
+            smoothGroups (groups, numGroups, n);
+
+            for (int g = 0; g < numGroups; ++g)
+                _mm_store_ps (y + 4 * g, groups[g].y);
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                if (lane < numMoving)
+                {
+                    tgt[moving[lane]] = y[lane];
+                    zeroTail (sc.targets[moving[lane]], n);
+                }
+                else
+                {
+                    const int j = movingSmoothers[lane - numMoving];
+                    smoothers[j] = y[lane];
+                    zeroTail (smootherRows[j], n);
+                }
             }
         }
 
@@ -1133,15 +1462,30 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 _mm_store_ps (sc.out[c] + i, y);
             }
 
-        // 9. Band energies and correlation sums.
-        for (int i = 0; i < n; ++i)
+        // 9. Band energies and correlation sums, in two groups of four lanes.
+        for (int i = 0; i < n4; i += 4)
         {
-            for (int b = 0; b < 3; ++b)
-                energy[b] += (sc.energyIn[b][i] - energy[b]) * eCoef;
-            const float yL = sc.out[0][i], yR = sc.out[1][i];
-            sLL += (yL * yL - sLL) * cCoef;
-            sRR += (yR * yR - sRR) * cCoef;
-            sLR += (yL * yR - sLR) * cCoef;
+            const __m128 yL = _mm_load_ps (sc.out[0] + i), yR = _mm_load_ps (sc.out[1] + i);
+            _mm_store_ps (sc.products[0] + i, _mm_mul_ps (yL, yL));
+            _mm_store_ps (sc.products[1] + i, _mm_mul_ps (yR, yR));
+            _mm_store_ps (sc.products[2] + i, _mm_mul_ps (yL, yR));
+        }
+        {
+            SmootherGroup groups[2];
+            for (int g = 0; g < 2; ++g)
+            {
+                groups[g].y = _mm_load_ps (meters + 4 * g);
+                groups[g].c = _mm_load_ps (meterCoefs + 4 * g);
+                groups[g].u = groups[g].lo = groups[g].hi = _mm_setzero_ps(); // unread
+                for (int j = 0; j < 4; ++j)
+                {
+                    groups[g].src[j] = meterInputs[4 * g + j];
+                    groups[g].dst[j] = nullptr;
+                }
+            }
+            smoothGroups<2, false, false> (groups, n);
+            _mm_store_ps (meters, groups[0].y);
+            _mm_store_ps (meters + 4, groups[1].y);
         }
 
         std::copy (sc.out[0], sc.out[0] + n, inL);
@@ -1164,6 +1508,11 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
                 modVal[m] = v * plans[m].law.depth;
             }
 
+    for (int b = 0; b < 3; ++b)
+        energy[b] = meters[b];
+    sLL = meters[3];
+    sRR = meters[4];
+    sLR = meters[5];
     if (sLL < sumFloor)
         sLL = 0.0f;
     if (sRR < sumFloor)
@@ -1185,12 +1534,12 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     }
     for (int b = 0; b < 3; ++b)
     {
-        gates[b] = gate[b];
-        bypasses[b] = byp[b];
+        gates[b] = smoothers[2 + b];
+        bypasses[b] = smoothers[5 + b];
         bandEnergy[b] = energy[b];
     }
-    outputGain = outGain;
-    mix = mixS;
+    outputGain = smoothers[0];
+    mix = smoothers[1];
     sumLL = sLL;
     sumRR = sRR;
     sumLR = sLR;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Four-lane single-precision sin/cos, exp, tanh and log for the motion engine's inner loops
+// Four-lane single-precision sin/cos, exp, tanh, tan and log for the motion engine's inner loops
 // (SSE2, the x86-64 baseline). Each is a range reduction and a short polynomial, accurate to a few
 // units in the last place over the ranges the engine uses; the tests compare them with libm.
 
@@ -29,6 +29,27 @@ inline __m128 signBit (__m128 x) noexcept
     return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)));
 }
 
+constexpr float quarterPi = 0.785398185253143310546875f; // pi/4 as a float
+
+// pi/2 - x in two parts, for x >= pi/4, where the first difference is exact.
+inline __m128 halfPiMinus (__m128 x) noexcept
+{
+    return _mm_add_ps (_mm_sub_ps (splat (1.57079637050628662109375f), x), splat (-4.37113882867379e-8f));
+}
+
+// The sine and cosine polynomials on [-pi/4, pi/4], with z = x * x.
+inline void sinCosPolynomials (__m128 x, __m128 z, __m128& s, __m128& c) noexcept
+{
+    s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), z), splat (8.3321608736e-3f));
+    s = _mm_add_ps (_mm_mul_ps (s, z), splat (-1.6666654611e-1f));
+    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), x), x);
+
+    c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), z), splat (-1.388731625493765e-3f));
+    c = _mm_add_ps (_mm_mul_ps (c, z), splat (4.166664568298827e-2f));
+    c = _mm_mul_ps (_mm_mul_ps (c, z), z);
+    c = _mm_add_ps (_mm_sub_ps (c, _mm_mul_ps (z, splat (0.5f))), splat (1.0f));
+}
+
 // sin (x) and cos (x) for 0 <= x < 8192: reduction by multiples of pi/2 in three parts, then
 // the sine and cosine polynomials on [-pi/4, pi/4].
 inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
@@ -42,14 +63,8 @@ inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
     x = _mm_sub_ps (x, _mm_mul_ps (y, splat (3.77489497744594108e-8f)));
     const __m128 z = _mm_mul_ps (x, x);
 
-    __m128 s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), z), splat (8.3321608736e-3f));
-    s = _mm_add_ps (_mm_mul_ps (s, z), splat (-1.6666654611e-1f));
-    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), x), x);
-
-    __m128 c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), z), splat (-1.388731625493765e-3f));
-    c = _mm_add_ps (_mm_mul_ps (c, z), splat (4.166664568298827e-2f));
-    c = _mm_mul_ps (_mm_mul_ps (c, z), z);
-    c = _mm_add_ps (_mm_sub_ps (c, _mm_mul_ps (z, splat (0.5f))), splat (1.0f));
+    __m128 s, c;
+    sinCosPolynomials (x, z, s, c);
 
     // Quadrant q = j / 2: odd quadrants swap the polynomials; the sine is negative in quadrants
     // 2 and 3, the cosine in quadrants 1 and 2.
@@ -60,6 +75,21 @@ inline void sinCos (__m128 x, __m128& sine, __m128& cosine) noexcept
 
     sine = _mm_xor_ps (select (swap, c, s), sinSign);
     cosine = _mm_xor_ps (select (swap, s, c), cosSign);
+}
+
+// sin (x) and cos (x) for 0 <= x <= pi/2 (as a float): the same polynomials, on x or, above pi/4,
+// on pi/2 - x with the two swapped.
+inline void sinCosQuarter (__m128 x, __m128& sine, __m128& cosine) noexcept
+{
+    const __m128 upper = _mm_cmpgt_ps (x, splat (quarterPi));
+    x = select (upper, halfPiMinus (x), x);
+    const __m128 z = _mm_mul_ps (x, x);
+
+    __m128 s, c;
+    sinCosPolynomials (x, z, s, c);
+
+    sine = select (upper, c, s);
+    cosine = select (upper, s, c);
 }
 
 inline __m128 sin (__m128 x) noexcept
@@ -92,23 +122,50 @@ inline __m128 exp (__m128 x) noexcept
 }
 
 // tanh (x): an odd polynomial below |x| = 0.625, 1 - 2 / (e^2|x| + 1) above (with the sign of x).
+// Four frames of a slow signal mostly fall on one side, so only the side that a lane needs is
+// evaluated.
 inline __m128 tanh (__m128 x) noexcept
 {
     const __m128 ax = absolute (x);
+    const __m128 small = _mm_cmplt_ps (ax, splat (0.625f));
+    const int smallLanes = _mm_movemask_ps (small);
 
-    const __m128 z = _mm_mul_ps (x, x);
-    __m128 p = splat (-5.70498872745e-3f);
-    p = _mm_add_ps (_mm_mul_ps (p, z), splat (2.06390887954e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), splat (-5.37397155531e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), splat (1.33314422036e-1f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), splat (-3.33332819422e-1f));
-    p = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), x), x);
+    __m128 p = _mm_setzero_ps(), t = _mm_setzero_ps();
+    if (smallLanes != 0)
+    {
+        const __m128 z = _mm_mul_ps (x, x);
+        p = splat (-5.70498872745e-3f);
+        p = _mm_add_ps (_mm_mul_ps (p, z), splat (2.06390887954e-2f));
+        p = _mm_add_ps (_mm_mul_ps (p, z), splat (-5.37397155531e-2f));
+        p = _mm_add_ps (_mm_mul_ps (p, z), splat (1.33314422036e-1f));
+        p = _mm_add_ps (_mm_mul_ps (p, z), splat (-3.33332819422e-1f));
+        p = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), x), x);
+        if (smallLanes == 0xf)
+            return p;
+    }
 
     const __m128 e = exp (_mm_mul_ps (_mm_min_ps (ax, splat (10.0f)), splat (2.0f)));
-    __m128 t = _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), _mm_add_ps (e, splat (1.0f))));
+    t = _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), _mm_add_ps (e, splat (1.0f))));
     t = _mm_or_ps (t, signBit (x));
+    return smallLanes == 0 ? t : select (small, p, t);
+}
 
-    return select (_mm_cmplt_ps (ax, splat (0.625f)), p, t);
+// tan (x) for 0 <= x < pi/2: the odd polynomial on [0, pi/4]; above, 1 / tan (pi/2 - x).
+inline __m128 tan (__m128 x) noexcept
+{
+    const __m128 upper = _mm_cmpgt_ps (x, splat (quarterPi));
+    const __m128 y = select (upper, halfPiMinus (x), x);
+    const __m128 z = _mm_mul_ps (y, y);
+
+    __m128 p = splat (9.38540185543e-3f);
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (3.11992232697e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (2.44301354525e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (5.34112807005e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (1.33387994085e-1f));
+    p = _mm_add_ps (_mm_mul_ps (p, z), splat (3.33331568548e-1f));
+    const __m128 t = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), y), y);
+
+    return select (upper, _mm_div_ps (splat (1.0f), t), t);
 }
 
 // Natural logarithm for positive normal x.
