@@ -2,6 +2,7 @@
 // host sees of the plug-in and that audio through the VST3 boundary equals the processor's own.
 
 #include "product/processor/HalvaneProcessor.h"
+#include "support/ComponentStates.h"
 #include "support/HostedPlugins.h"
 #include "support/ProcessorHelpers.h"
 #include "support/StoredXmlCases.h"
@@ -437,6 +438,54 @@ TEST (Vst3BoundaryState, AStateWithBinaryPropertiesIsRefusedAndTheHostGoesOn)
     setHosted (*plugin, { { "Mid Width", "40" } });
     ASSERT_TRUE (plugin->setState (sound, error)) << error;
     EXPECT_EQ (hostedTexts (*plugin), texts);
+}
+
+// The component's own part of a host's saved state of the plug-in.
+juce::MemoryBlock componentStateOf (HostedPlugin& plugin)
+{
+    const auto saved = plugin.getState();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock state;
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr
+        || ! state.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
+        ADD_FAILURE() << "the host saved no component state";
+    return state;
+}
+
+// A project whose component state ends with the wrapper's private-data marker but whose stored
+// size does not fit inside the blob (a size larger than the blob made the wrapper read far
+// outside it and ended the host): the host goes on and the plug-in keeps its state. Sound states
+// still restore afterwards, with the trailer and without it.
+TEST (Vst3BoundaryState, AStateWhosePrivateDataDoesNotFitIsRefusedAndTheHostGoesOn)
+{
+    const auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    ASSERT_TRUE (plugin->setProgram (5, error)) << error;
+    setHosted (*plugin, { { "Mid Width", "70" } });
+    const auto texts = hostedTexts (*plugin);
+    const auto sound = componentStateOf (*plugin);
+    ASSERT_GT (vorltest::storedPrivateDataSize (sound), 0u) << "the wrapper wrote no private data";
+
+    for (const auto& [name, state] : vorltest::forgedTrailers (sound))
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, state), error)) << error;
+        EXPECT_EQ (plugin->getCurrentProgram(), 5);
+        EXPECT_EQ (hostedTexts (*plugin), texts);
+    }
+
+    for (const auto& [name, state] : { std::pair { "with the trailer", sound },
+                                       std::pair { "without the trailer", vorltest::withoutTrailer (sound) } })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (plugin->setProgram (1, error)) << error;
+        setHosted (*plugin, { { "Mid Width", "40" } });
+        ASSERT_NE (hostedTexts (*plugin), texts);
+        ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, state), error)) << error;
+        EXPECT_EQ (plugin->getCurrentProgram(), 5);
+        EXPECT_EQ (hostedTexts (*plugin), texts);
+    }
 }
 
 //==============================================================================
