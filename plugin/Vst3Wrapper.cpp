@@ -1,5 +1,5 @@
 // JUCE's VST3 client wrapper, built here so that its audio component can refuse a state whose
-// private-data trailer does not fit inside the blob.
+// private-data trailer does not fit inside the blob or holds other private data than its own.
 //
 // The wrapper's component state ends, after the processor's own data, with eight zero bytes, the
 // wrapper's private data, its 64-bit size and the marker "JUCEPrivateData". On a restore the
@@ -22,9 +22,30 @@ using namespace Steinberg;
 // The marker the wrapper writes at the very end of its state (its own constant is private).
 constexpr char privateDataMarker[] = "JUCEPrivateData";
 
+// Whether the private data is what the wrapper writes: nothing, or its tree with the bypass
+// state alone. The wrapper reads anything else with the counts it holds, and a count of two
+// billion properties in a blob of a few bytes keeps it busy for a minute and a half.
+bool isWrittenPrivateData (const char* data, size_t size)
+{
+    if (size == 0)
+        return true;
+
+    for (const bool bypassed : { false, true })
+    {
+        juce::ValueTree tree (privateDataMarker);
+        tree.setProperty ("Bypass", bypassed, nullptr);
+        juce::MemoryOutputStream written;
+        tree.writeToStream (written);
+        if (written.getDataSize() == size && std::memcmp (written.getData(), data, size) == 0)
+            return true;
+    }
+    return false;
+}
+
 // False if the blob ends with the marker but the size stored before it leaves no room for the
-// private data, the size itself and the eight bytes ahead of the data.
-bool privateDataFits (const char* data, size_t size)
+// private data, the size itself and the eight bytes ahead of the data, or if the private data is
+// not what the wrapper writes.
+bool isSoundTrailer (const char* data, size_t size)
 {
     constexpr auto markerSize = sizeof (privateDataMarker) - 1;
     if (size < markerSize || std::memcmp (data + size - markerSize, privateDataMarker, markerSize) != 0)
@@ -35,9 +56,13 @@ bool privateDataFits (const char* data, size_t size)
         return false;
 
     juce::uint64 privateDataSize = 0;
-    std::memcpy (&privateDataSize, data + size - markerSize - sizeof (juce::uint64), sizeof (juce::uint64));
+    const auto* sizeField = data + size - markerSize - sizeof (juce::uint64);
+    std::memcpy (&privateDataSize, sizeField, sizeof (juce::uint64));
     privateDataSize = juce::ByteOrder::swapIfBigEndian (privateDataSize);
-    return privateDataSize <= size - fixedSize;
+    if (privateDataSize > size - fixedSize)
+        return false;
+
+    return isWrittenPrivateData (sizeField - privateDataSize, (size_t) privateDataSize);
 }
 
 class GuardedComponent final : public juce::JuceVST3Component
@@ -46,7 +71,8 @@ public:
     using JuceVST3Component::JuceVST3Component;
 
     // Reads the whole stream (no more than the wrapper itself takes), and hands the wrapper the
-    // same bytes in a stream of their own only when the trailer fits.
+    // same bytes in a stream of their own only when the trailer is sound. The bytes of a read that
+    // reports an error are kept (a host's stream may say so for the short read at its end).
     tresult PLUGIN_API setState (IBStream* state) override
     {
         if (state == nullptr)
@@ -63,14 +89,15 @@ public:
         {
             int32 bytesRead = 0;
             const auto status = state->read (buffer, (int32) sizeof (buffer), &bytesRead);
+            if (bytesRead > (int32) sizeof (buffer) || bytes.getDataSize() + (size_t) juce::jmax (0, bytesRead) > maximumSize)
+                return kResultFalse;
+            if (bytesRead > 0)
+                bytes.write (buffer, (size_t) bytesRead);
             if (bytesRead <= 0 || (status != kResultTrue && ! juce::getHostType().isWavelab()))
                 break;
-            if (bytes.getDataSize() + (size_t) bytesRead > maximumSize)
-                return kResultFalse;
-            bytes.write (buffer, (size_t) bytesRead);
         }
 
-        if (bytes.getDataSize() == 0 || ! privateDataFits (static_cast<const char*> (bytes.getData()), bytes.getDataSize()))
+        if (bytes.getDataSize() == 0 || ! isSoundTrailer (static_cast<const char*> (bytes.getData()), bytes.getDataSize()))
             return kResultFalse;
 
         const auto copy = juce::VSTComSmartPtr<IBStream> (

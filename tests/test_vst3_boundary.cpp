@@ -454,9 +454,10 @@ juce::MemoryBlock componentStateOf (HostedPlugin& plugin)
 
 // A project whose component state ends with the wrapper's private-data marker but whose stored
 // size does not fit inside the blob (a size larger than the blob made the wrapper read far
-// outside it and ended the host): the host goes on and the plug-in keeps its state. Sound states
-// still restore afterwards, with the trailer and without it.
-TEST (Vst3BoundaryState, AStateWhosePrivateDataDoesNotFitIsRefusedAndTheHostGoesOn)
+// outside it and ended the host), or whose private data is not the wrapper's (two billion
+// properties kept the host busy for 94 s): the host goes on and the plug-in keeps its state.
+// Sound states still restore afterwards, with the trailer and without it.
+TEST (Vst3BoundaryState, AStateWithAForgedPrivateDataTrailerIsRefusedAndTheHostGoesOn)
 {
     const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);

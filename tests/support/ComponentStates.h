@@ -39,13 +39,27 @@ inline juce::MemoryBlock withoutTrailer (const juce::MemoryBlock& state)
     return { state.getData(), state.getSize() - trailer };
 }
 
+// The state with other private data after the processor's own.
+inline juce::MemoryBlock withPrivateData (const juce::MemoryBlock& state, const juce::MemoryBlock& privateData)
+{
+    juce::MemoryOutputStream out;
+    out << withoutTrailer (state);
+    out.writeInt64 (0);
+    out << privateData;
+    out.writeInt64 ((juce::int64) privateData.getSize());
+    out.write (privateDataMarker, privateDataMarkerSize);
+    return out.getMemoryBlock();
+}
+
 struct ComponentStateCase
 {
     std::string name;
     juce::MemoryBlock state;
 };
 
-// States whose trailer does not fit inside the blob, made from a sound one with the trailer.
+// States whose trailer does not fit inside the blob, or whose private data is not what the
+// wrapper writes (a tree of its own with counts that the few bytes do not hold), made from a
+// sound one with the trailer.
 inline std::vector<ComponentStateCase> forgedTrailers (const juce::MemoryBlock& sound)
 {
     const auto size = (juce::uint64) sound.getSize();
@@ -56,6 +70,14 @@ inline std::vector<ComponentStateCase> forgedTrailers (const juce::MemoryBlock& 
         return block;
     };
     const char zeros[8] {};
+    const auto privateTree = [] (int numProperties, int numChildren)
+    {
+        juce::MemoryOutputStream tree;
+        tree.writeString (privateDataMarker);
+        tree.writeCompressedInt (numProperties);
+        tree.writeCompressedInt (numChildren);
+        return tree.getMemoryBlock();
+    };
 
     return {
         { "LargestInt32", withStoredPrivateDataSize (sound, 0x7fffffffu) },
@@ -65,6 +87,8 @@ inline std::vector<ComponentStateCase> forgedTrailers (const juce::MemoryBlock& 
         { "AllOnes", withStoredPrivateDataSize (sound, ~juce::uint64 (0)) },
         { "NoRoomForTheSize", justTheMarker ("PARAMS", 6) },
         { "NoRoomForTheZerosAheadOfTheData", justTheMarker (zeros, sizeof (zeros)) },
+        { "TwoBillionPrivateProperties", withPrivateData (sound, privateTree (0x7fffffff, 0)) },
+        { "TwoBillionPrivateChildren", withPrivateData (sound, privateTree (0, 0x7fffffff)) },
     };
 }
 

@@ -106,10 +106,10 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
     }
 }
 
-// A component state whose private-data trailer does not fit inside the blob is refused
-// (kResultFalse) with the values kept; the component's own state restores with its trailer and
-// without it.
-TEST (Vst3SdkHost, AComponentStateWhosePrivateDataDoesNotFitIsRefused)
+// A component state whose private-data trailer does not fit inside the blob, or holds other
+// private data than the wrapper's, is refused (kResultFalse) with the values kept; the
+// component's own state restores with its trailer and without it.
+TEST (Vst3SdkHost, AComponentStateWithAForgedPrivateDataTrailerIsRefused)
 {
     auto host = loadSdkHost();
     ASSERT_NE (host, nullptr);
