@@ -401,16 +401,26 @@ juce::MemoryBlock hostedStateAround (HostedPlugin& plugin, const juce::MemoryBlo
     return state;
 }
 
+// The bundle on program 5 with an edit of its own; null (and a failure) when it does not load.
+std::unique_ptr<HostedPlugin> loadEditedPlugin()
+{
+    auto plugin = loadBuiltPlugin();
+    juce::String error;
+    if (plugin != nullptr && ! plugin->setProgram (5, error))
+        ADD_FAILURE() << error;
+    if (plugin != nullptr)
+        setHosted (*plugin, { { "Mid Width", "70" } });
+    return plugin;
+}
+
 // A project whose plug-in state holds attributes that JUCE's tree would decode as binary data:
 // the host goes on (the bad_alloc thrown by JUCE for a negative count ended the process), the
 // plug-in keeps its state, and a sound state still restores afterwards.
 TEST (Vst3BoundaryState, AStateWithBinaryPropertiesIsRefusedAndTheHostGoesOn)
 {
-    const auto plugin = loadBuiltPlugin();
+    const auto plugin = loadEditedPlugin();
     ASSERT_NE (plugin, nullptr);
     juce::String error;
-    ASSERT_TRUE (plugin->setProgram (5, error)) << error;
-    setHosted (*plugin, { { "Mid Width", "70" } });
     const auto sound = plugin->getState();
     const auto texts = hostedTexts (*plugin);
 
@@ -459,11 +469,9 @@ juce::MemoryBlock componentStateOf (HostedPlugin& plugin)
 // Sound states still restore afterwards, with the trailer and without it.
 TEST (Vst3BoundaryState, AStateWithAForgedPrivateDataTrailerIsRefusedAndTheHostGoesOn)
 {
-    const auto plugin = loadBuiltPlugin();
+    const auto plugin = loadEditedPlugin();
     ASSERT_NE (plugin, nullptr);
     juce::String error;
-    ASSERT_TRUE (plugin->setProgram (5, error)) << error;
-    setHosted (*plugin, { { "Mid Width", "70" } });
     const auto texts = hostedTexts (*plugin);
     const auto sound = componentStateOf (*plugin);
     ASSERT_GT (vorltest::storedPrivateDataSize (sound), 0u) << "the wrapper wrote no private data";
