@@ -1,5 +1,6 @@
-# The VST3 module "Marrowfen Vorl.vst3": JUCE's VST3 client wrapper and the creation function,
-# built with the plug-in's identity, linked against vorl_core, laid out as a VST3 bundle.
+# The VST3 module "Marrowfen Vorl.vst3": JUCE's VST3 client wrapper (compiled by
+# plugin/Vst3Wrapper.cpp) and the creation function, built with the plug-in's identity, linked
+# against vorl_core, laid out as a VST3 bundle.
 
 set(VORL_PRODUCT_NAME "Marrowfen Vorl")
 set(VORL_BUNDLE_DIR "${CMAKE_BINARY_DIR}/VST3/${VORL_PRODUCT_NAME}.vst3")
@@ -9,7 +10,6 @@ file(GLOB VORL_PLUGIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/plugin/*.cpp
 
 add_library(vorl_vst3 MODULE
     ${VORL_PLUGIN_SOURCES}
-    ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
     ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_utils.cpp)
 
 target_link_libraries(vorl_vst3 PRIVATE vorl_core)

@@ -2,6 +2,7 @@
 // host sees of the plug-in and that audio through the VST3 boundary equals the processor's own.
 
 #include "product/processor/HalvaneProcessor.h"
+#include "support/ComponentStates.h"
 #include "support/HostedPlugins.h"
 #include "support/ProcessorHelpers.h"
 #include "support/StoredXmlCases.h"
@@ -400,16 +401,26 @@ juce::MemoryBlock hostedStateAround (HostedPlugin& plugin, const juce::MemoryBlo
     return state;
 }
 
+// The bundle on program 5 with an edit of its own; null (and a failure) when it does not load.
+std::unique_ptr<HostedPlugin> loadEditedPlugin()
+{
+    auto plugin = loadBuiltPlugin();
+    juce::String error;
+    if (plugin != nullptr && ! plugin->setProgram (5, error))
+        ADD_FAILURE() << error;
+    if (plugin != nullptr)
+        setHosted (*plugin, { { "Mid Width", "70" } });
+    return plugin;
+}
+
 // A project whose plug-in state holds attributes that JUCE's tree would decode as binary data:
 // the host goes on (the bad_alloc thrown by JUCE for a negative count ended the process), the
 // plug-in keeps its state, and a sound state still restores afterwards.
 TEST (Vst3BoundaryState, AStateWithBinaryPropertiesIsRefusedAndTheHostGoesOn)
 {
-    const auto plugin = loadBuiltPlugin();
+    const auto plugin = loadEditedPlugin();
     ASSERT_NE (plugin, nullptr);
     juce::String error;
-    ASSERT_TRUE (plugin->setProgram (5, error)) << error;
-    setHosted (*plugin, { { "Mid Width", "70" } });
     const auto sound = plugin->getState();
     const auto texts = hostedTexts (*plugin);
 
@@ -437,6 +448,53 @@ TEST (Vst3BoundaryState, AStateWithBinaryPropertiesIsRefusedAndTheHostGoesOn)
     setHosted (*plugin, { { "Mid Width", "40" } });
     ASSERT_TRUE (plugin->setState (sound, error)) << error;
     EXPECT_EQ (hostedTexts (*plugin), texts);
+}
+
+// The component's own part of a host's saved state of the plug-in.
+juce::MemoryBlock componentStateOf (HostedPlugin& plugin)
+{
+    const auto saved = plugin.getState();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock state;
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr
+        || ! state.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
+        ADD_FAILURE() << "the host saved no component state";
+    return state;
+}
+
+// A project whose component state ends with the wrapper's private-data marker but whose stored
+// size does not fit inside the blob (a size larger than the blob made the wrapper read far
+// outside it and ended the host), or whose private data is not the wrapper's (two billion
+// properties kept the host busy for 94 s): the host goes on and the plug-in keeps its state.
+// Sound states still restore afterwards, with the trailer and without it.
+TEST (Vst3BoundaryState, AStateWithAForgedPrivateDataTrailerIsRefusedAndTheHostGoesOn)
+{
+    const auto plugin = loadEditedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    const auto texts = hostedTexts (*plugin);
+    const auto sound = componentStateOf (*plugin);
+    ASSERT_GT (vorltest::storedPrivateDataSize (sound), 0u) << "the wrapper wrote no private data";
+
+    for (const auto& [name, state] : vorltest::forgedTrailers (sound))
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, state), error)) << error;
+        EXPECT_EQ (plugin->getCurrentProgram(), 5);
+        EXPECT_EQ (hostedTexts (*plugin), texts);
+    }
+
+    for (const auto& [name, state] : { std::pair { "with the trailer", sound },
+                                       std::pair { "without the trailer", vorltest::withoutTrailer (sound) } })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (plugin->setProgram (1, error)) << error;
+        setHosted (*plugin, { { "Mid Width", "40" } });
+        ASSERT_NE (hostedTexts (*plugin), texts);
+        ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, state), error)) << error;
+        EXPECT_EQ (plugin->getCurrentProgram(), 5);
+        EXPECT_EQ (hostedTexts (*plugin), texts);
+    }
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 
 #include "framework/editor/EditorBase.h"
 #include "product/processor/HalvaneProcessor.h"
+#include "support/ComponentStates.h"
 #include "support/ImageProbes.h"
 #include "support/ProcessorHelpers.h"
 #include "testhost/SdkHost.h"
@@ -102,6 +103,36 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
         EXPECT_EQ (calls.reenteredEdits, 0);
         EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0);
         EXPECT_NEAR (host->getParameter (width), 0.25, 1.0e-6) << "the controller does not hold the restored value";
+    }
+}
+
+// A component state whose private-data trailer does not fit inside the blob, or holds other
+// private data than the wrapper's, is refused (kResultFalse) with the values kept; the
+// component's own state restores with its trailer and without it.
+TEST (Vst3SdkHost, AComponentStateWithAForgedPrivateDataTrailerIsRefused)
+{
+    auto host = loadSdkHost();
+    ASSERT_NE (host, nullptr);
+    const auto width = host->findParameter ("Mid Width");
+    ASSERT_TRUE (host->setParameter (width, 0.25));
+    host->runEventLoop (50);
+    const auto sound = host->getState();
+    ASSERT_GT (vorltest::storedPrivateDataSize (sound), 0u) << "the wrapper wrote no private data";
+    ASSERT_TRUE (host->setParameter (width, 0.75));
+
+    for (const auto& [name, state] : vorltest::forgedTrailers (sound))
+    {
+        EXPECT_FALSE (host->setState (state)) << name;
+        host->runEventLoop (20);
+        EXPECT_NEAR (host->getParameter (width), 0.75, 1.0e-6) << name;
+    }
+
+    for (const auto& state : { vorltest::withoutTrailer (sound), sound })
+    {
+        ASSERT_TRUE (host->setParameter (width, 0.75));
+        EXPECT_TRUE (host->setState (state));
+        host->runEventLoop (100);
+        EXPECT_NEAR (host->getParameter (width), 0.25, 1.0e-6) << state.getSize() << " bytes";
     }
 }
 

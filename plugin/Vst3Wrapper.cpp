@@ -1,0 +1,143 @@
+// JUCE's VST3 client wrapper, built here so that its audio component can refuse a state whose
+// private-data trailer does not fit inside the blob or holds other private data than its own.
+//
+// The wrapper's component state ends, after the processor's own data, with eight zero bytes, the
+// wrapper's private data, its 64-bit size and the marker "JUCEPrivateData". On a restore the
+// wrapper takes that size as it stands and subtracts it from the blob's size: a size larger than
+// the blob wraps around and the wrapper reads far outside it, which ends the host. The component
+// the factory creates is the wrapper's own with setState checking the trailer first; every other
+// call, interface and reference count is the wrapper's.
+
+#define GetPluginFactory getJucePluginFactory
+#include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
+#undef GetPluginFactory
+
+#include <cstring>
+
+namespace vorlplugin
+{
+
+using namespace Steinberg;
+
+// The marker the wrapper writes at the very end of its state (its own constant is private).
+constexpr char privateDataMarker[] = "JUCEPrivateData";
+
+// Whether the private data is what the wrapper writes: nothing, or its tree with the bypass
+// state alone. The wrapper reads anything else with the counts it holds, and a count of two
+// billion properties in a blob of a few bytes keeps it busy for a minute and a half.
+bool isWrittenPrivateData (const char* data, size_t size)
+{
+    if (size == 0)
+        return true;
+
+    for (const bool bypassed : { false, true })
+    {
+        juce::ValueTree tree (privateDataMarker);
+        tree.setProperty ("Bypass", bypassed, nullptr);
+        juce::MemoryOutputStream written;
+        tree.writeToStream (written);
+        if (written.getDataSize() == size && std::memcmp (written.getData(), data, size) == 0)
+            return true;
+    }
+    return false;
+}
+
+// False if the blob ends with the marker but the size stored before it leaves no room for the
+// private data, the size itself and the eight bytes ahead of the data, or if the private data is
+// not what the wrapper writes.
+bool isSoundTrailer (const char* data, size_t size)
+{
+    constexpr auto markerSize = sizeof (privateDataMarker) - 1;
+    if (size < markerSize || std::memcmp (data + size - markerSize, privateDataMarker, markerSize) != 0)
+        return true;
+
+    constexpr auto fixedSize = markerSize + 2 * sizeof (juce::uint64);
+    if (size < fixedSize)
+        return false;
+
+    juce::uint64 privateDataSize = 0;
+    const auto* sizeField = data + size - markerSize - sizeof (juce::uint64);
+    std::memcpy (&privateDataSize, sizeField, sizeof (juce::uint64));
+    privateDataSize = juce::ByteOrder::swapIfBigEndian (privateDataSize);
+    if (privateDataSize > size - fixedSize)
+        return false;
+
+    return isWrittenPrivateData (sizeField - privateDataSize, (size_t) privateDataSize);
+}
+
+class GuardedComponent final : public juce::JuceVST3Component
+{
+public:
+    using JuceVST3Component::JuceVST3Component;
+
+    // Reads the whole stream (no more than the wrapper itself takes), and hands the wrapper the
+    // same bytes in a stream of their own only when the trailer is sound. The bytes of a read that
+    // reports an error are kept (a host's stream may say so for the short read at its end).
+    tresult PLUGIN_API setState (IBStream* state) override
+    {
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        FUnknownPtr<IBStream> holder (state);
+        if (state->seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
+            return kResultFalse;
+
+        constexpr size_t maximumSize = 0x7ffffffe;
+        juce::MemoryOutputStream bytes;
+        char buffer[4096];
+        for (;;)
+        {
+            int32 bytesRead = 0;
+            const auto status = state->read (buffer, (int32) sizeof (buffer), &bytesRead);
+            if (bytesRead > (int32) sizeof (buffer) || bytes.getDataSize() + (size_t) juce::jmax (0, bytesRead) > maximumSize)
+                return kResultFalse;
+            if (bytesRead > 0)
+                bytes.write (buffer, (size_t) bytesRead);
+            if (bytesRead <= 0 || (status != kResultTrue && ! juce::getHostType().isWavelab()))
+                break;
+        }
+
+        if (bytes.getDataSize() == 0 || ! isSoundTrailer (static_cast<const char*> (bytes.getData()), bytes.getDataSize()))
+            return kResultFalse;
+
+        const auto copy = juce::VSTComSmartPtr<IBStream> (
+            new MemoryStream (const_cast<void*> (bytes.getData()), (TSize) bytes.getDataSize()), false);
+        return JuceVST3Component::setState (copy.get());
+    }
+};
+
+FUnknown* createGuardedComponent (Vst::IHostApplication* host)
+{
+    return static_cast<Vst::IAudioProcessor*> (new GuardedComponent (host));
+}
+
+// The factory keeps its classes to itself; an explicit instantiation may name a private member
+// (access is not checked there), and this one hands out the member pointer to the list.
+struct ClassesOf
+{
+    friend constexpr auto member (ClassesOf);
+};
+
+template <typename Tag, auto memberPointer>
+struct ExposePrivate
+{
+    friend constexpr auto member (Tag) { return memberPointer; }
+};
+
+template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
+
+} // namespace vorlplugin
+
+// The module's entry point: the wrapper's factory, whose audio component class creates the
+// guarded component. Its classes, IDs and names stay the wrapper's.
+extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    auto* factory = getJucePluginFactory();
+
+    if (juce::globalFactory != nullptr)
+        for (auto& entry : juce::globalFactory->*member (vorlplugin::ClassesOf {}))
+            if (entry != nullptr && entry->createFunction == &juce::createComponentInstance)
+                entry->createFunction = &vorlplugin::createGuardedComponent;
+
+    return factory;
+}
