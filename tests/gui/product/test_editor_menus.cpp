@@ -43,6 +43,11 @@ TEST (TargetKnobMenu, OpensAtTheKnobInTheEditorsLookAtEveryScale)
         peditortest::Mouse mouse (*knob);
         mouse.rightDown (knob->getCentre());
         auto* menu = findMenuWindow();
+        for (int i = 0; i < 50 && menu == nullptr; ++i)
+        {
+            pump (20);
+            menu = findMenuWindow();
+        }
         ASSERT_NE (menu, nullptr) << "the context menu is open";
 
         EXPECT_EQ (&menu->getLookAndFeel(), &f.editor->getEditorLookAndFeel());
