@@ -2,6 +2,7 @@
 
 #include "SharedCache.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vx
@@ -306,6 +307,21 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float R, juce::Colou
     g.setColour (strong ? colour.brighter (0.35f) : colours::textDisabled);
     g.setFont (font);
     g.drawText (text, r, juce::Justification::centred, false);
+}
+
+void coveredPanelInside (juce::Rectangle<float> panel, float radius, juce::Rectangle<int>& across,
+                         juce::Rectangle<int>& down)
+{
+    const auto inside = [] (juce::Rectangle<float> r) -> juce::Rectangle<int>
+    {
+        const int x0 = (int) std::ceil (r.getX()), y0 = (int) std::ceil (r.getY());
+        const int x1 = (int) std::floor (r.getRight()), y1 = (int) std::floor (r.getBottom());
+        return x1 > x0 && y1 > y0 ? juce::Rectangle<int> (x0, y0, x1 - x0, y1 - y0) : juce::Rectangle<int>();
+    };
+    const auto r = panel.reduced (1.0f);
+    const auto R = juce::jmax (radius, 0.0f);
+    across = r.getWidth() > 0.0f && r.getHeight() > 2.0f * R ? inside (r.reduced (0.0f, R)) : juce::Rectangle<int>();
+    down = r.getHeight() > 0.0f && r.getWidth() > 2.0f * R ? inside (r.reduced (R, 0.0f)) : juce::Rectangle<int>();
 }
 
 void drawViewPanel (juce::Graphics& g, juce::Rectangle<float> r, float u)

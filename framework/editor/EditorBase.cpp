@@ -50,6 +50,37 @@ juce::TextEditor* findShowingTextEditor (juce::Component& component)
     }
     return nullptr;
 }
+
+// Leaves out of g's clip the inside of every view panel that a showing descendant of parent draws
+// over (see vx::CoversPanel). visible: the part of editor the descendants can show in, in
+// editor's coordinates.
+void excludeCoveredPanels (juce::Graphics& g, const juce::Component& editor, const juce::Component& parent,
+                           juce::Rectangle<int> visible)
+{
+    for (auto* child : parent.getChildren())
+    {
+        // (The design frame's offset is a translation; any other transform is left alone.)
+        if (! child->isVisible() || ! child->getTransform().isOnlyTranslation() || child->getAlpha() < 1.0f)
+            continue;
+        const auto origin = editor.getLocalPoint (child, juce::Point<int>());
+        const auto area = child->getLocalBounds().translated (origin.x, origin.y).getIntersection (visible);
+        if (area.isEmpty())
+            continue;
+
+        if (const auto* covers = dynamic_cast<const vx::CoversPanel*> (child))
+        {
+            float radius = 0.0f;
+            juce::Rectangle<int> across, down;
+            const auto panel = covers->getCoveredPanel (radius);
+            vx::coveredPanelInside (panel, radius, across, down);
+            for (const auto& r : { across, down })
+                if (! r.isEmpty())
+                    g.excludeClipRegion (r.translated (origin.x, origin.y).getIntersection (area));
+        }
+        excludeCoveredPanels (g, editor, *child, area);
+    }
+}
+
 } // namespace
 
 // Looks at the keyboard after every mouse press and release in the editor or, while one is open,
@@ -219,8 +250,34 @@ void EditorBase::paint (juce::Graphics& g)
         backgroundValid = true;
     }
 
-    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) w,
-                                                                      (float) getHeight() / (float) h));
+    // A view's repaint then copies none of the picture behind its panel.
+    excludeCoveredPanels (g, *this, *this, getLocalBounds());
+    if (g.isClipEmpty())
+        return;
+
+    // The picture in tiles, only those the clip touches: the renderer's work for a drawn image
+    // grows with the image's height times the clip's rectangles, not just with the pixels it
+    // copies, and the clip left around the panels has many rectangles across the window.
+    const float toPixelsX = (float) w / (float) getWidth(), toPixelsY = (float) h / (float) getHeight();
+    const auto clip = g.getClipBounds().toFloat();
+    const auto part = juce::Rectangle<float> (clip.getX() * toPixelsX, clip.getY() * toPixelsY,
+                                              clip.getWidth() * toPixelsX, clip.getHeight() * toPixelsY)
+                          .getSmallestIntegerContainer().expanded (1).getIntersection (background.getBounds());
+    constexpr int tile = 96;
+    for (int y = part.getY(); y < part.getBottom(); y += tile)
+        for (int x = part.getX(); x < part.getRight(); x += tile)
+        {
+            const auto piece = juce::Rectangle<int> (x, y, tile, tile).getIntersection (part);
+            const auto shown = juce::Rectangle<float> ((float) piece.getX() / toPixelsX, (float) piece.getY() / toPixelsY,
+                                                       (float) piece.getWidth() / toPixelsX, (float) piece.getHeight() / toPixelsY);
+            if (! g.clipRegionIntersects (shown.getSmallestIntegerContainer()))
+                continue;
+            // At the device pixel the tile's pixels have in the picture (w x h is the rounded
+            // device size, so a tile placed by w / getWidth() could land between pixels).
+            g.drawImageTransformed (background.getClippedImage (piece),
+                                    juce::AffineTransform::translation ((float) piece.getX(), (float) piece.getY())
+                                        .scaled (1.0f / pixelScale));
+        }
 }
 
 void EditorBase::paintBackground (juce::Graphics& g)
