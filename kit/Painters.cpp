@@ -227,6 +227,29 @@ float physicalScale (juce::Graphics& g)
     return juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
 }
 
+void drawPictureUnderClip (juce::Graphics& g, const juce::Image& picture, float pixelsPerUnit)
+{
+    if (! picture.isValid() || ! (pixelsPerUnit > 0.0f))
+        return;
+    const float p = pixelsPerUnit;
+    const auto clip = g.getClipBounds().toFloat();
+    const auto part = juce::Rectangle<float> (clip.getX() * p, clip.getY() * p, clip.getWidth() * p, clip.getHeight() * p)
+                          .getSmallestIntegerContainer().expanded (1).getIntersection (picture.getBounds());
+    constexpr int tile = 96;
+    g.setOpacity (1.0f);
+    for (int y = part.getY(); y < part.getBottom(); y += tile)
+        for (int x = part.getX(); x < part.getRight(); x += tile)
+        {
+            const auto piece = juce::Rectangle<int> (x, y, tile, tile).getIntersection (part);
+            const auto shown = juce::Rectangle<float> ((float) piece.getX() / p, (float) piece.getY() / p,
+                                                       (float) piece.getWidth() / p, (float) piece.getHeight() / p);
+            if (! g.clipRegionIntersects (shown.getSmallestIntegerContainer()))
+                continue;
+            g.drawImageTransformed (piece == picture.getBounds() ? picture : picture.getClippedImage (piece),
+                                    juce::AffineTransform::translation ((float) piece.getX(), (float) piece.getY()).scaled (1.0f / p));
+        }
+}
+
 float hairlineWidth (juce::Graphics& g, float width)
 {
     return juce::jmax (std::floor (width), 1.0f / physicalScale (g));

@@ -92,6 +92,12 @@ void coveredPanelInside (juce::Rectangle<float> panel, float radius, juce::Recta
 // The device pixels per logical pixel of g's context, at least 1.
 float physicalScale (juce::Graphics& g);
 
+// Draws picture, pixelsPerUnit of its pixels to one unit of g, with its top left at g's origin,
+// as tiles, only those the clip touches: the software renderer's work for an image grows with
+// the image's height times the clip's rectangles, not just with the pixels it copies, so a
+// large picture under a clip of many small rectangles costs far more drawn at once.
+void drawPictureUnderClip (juce::Graphics& g, const juce::Image& picture, float pixelsPerUnit);
+
 // max (floor (width), 1 / max (physical pixel scale of g's context, 1)): a line width that is at
 // least one device pixel.
 float hairlineWidth (juce::Graphics& g, float width);

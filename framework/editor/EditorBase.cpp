@@ -255,29 +255,8 @@ void EditorBase::paint (juce::Graphics& g)
     if (g.isClipEmpty())
         return;
 
-    // The picture in tiles, only those the clip touches: the renderer's work for a drawn image
-    // grows with the image's height times the clip's rectangles, not just with the pixels it
-    // copies, and the clip left around the panels has many rectangles across the window.
-    const float toPixelsX = (float) w / (float) getWidth(), toPixelsY = (float) h / (float) getHeight();
-    const auto clip = g.getClipBounds().toFloat();
-    const auto part = juce::Rectangle<float> (clip.getX() * toPixelsX, clip.getY() * toPixelsY,
-                                              clip.getWidth() * toPixelsX, clip.getHeight() * toPixelsY)
-                          .getSmallestIntegerContainer().expanded (1).getIntersection (background.getBounds());
-    constexpr int tile = 96;
-    for (int y = part.getY(); y < part.getBottom(); y += tile)
-        for (int x = part.getX(); x < part.getRight(); x += tile)
-        {
-            const auto piece = juce::Rectangle<int> (x, y, tile, tile).getIntersection (part);
-            const auto shown = juce::Rectangle<float> ((float) piece.getX() / toPixelsX, (float) piece.getY() / toPixelsY,
-                                                       (float) piece.getWidth() / toPixelsX, (float) piece.getHeight() / toPixelsY);
-            if (! g.clipRegionIntersects (shown.getSmallestIntegerContainer()))
-                continue;
-            // At the device pixel the tile's pixels have in the picture (w x h is the rounded
-            // device size, so a tile placed by w / getWidth() could land between pixels).
-            g.drawImageTransformed (background.getClippedImage (piece),
-                                    juce::AffineTransform::translation ((float) piece.getX(), (float) piece.getY())
-                                        .scaled (1.0f / pixelScale));
-        }
+    // Placed at the device pixels it was drawn for (w x h is the rounded device size).
+    vx::drawPictureUnderClip (g, background, pixelScale);
 }
 
 void EditorBase::paintBackground (juce::Graphics& g)
