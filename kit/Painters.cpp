@@ -2,6 +2,7 @@
 
 #include "SharedCache.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vx
@@ -226,6 +227,29 @@ float physicalScale (juce::Graphics& g)
     return juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
 }
 
+void drawPictureUnderClip (juce::Graphics& g, const juce::Image& picture, float pixelsPerUnit)
+{
+    if (! picture.isValid() || ! (pixelsPerUnit > 0.0f))
+        return;
+    const float p = pixelsPerUnit;
+    const auto clip = g.getClipBounds().toFloat();
+    const auto part = juce::Rectangle<float> (clip.getX() * p, clip.getY() * p, clip.getWidth() * p, clip.getHeight() * p)
+                          .getSmallestIntegerContainer().expanded (1).getIntersection (picture.getBounds());
+    constexpr int tile = 96;
+    g.setOpacity (1.0f);
+    for (int y = part.getY(); y < part.getBottom(); y += tile)
+        for (int x = part.getX(); x < part.getRight(); x += tile)
+        {
+            const auto piece = juce::Rectangle<int> (x, y, tile, tile).getIntersection (part);
+            const auto shown = juce::Rectangle<float> ((float) piece.getX() / p, (float) piece.getY() / p,
+                                                       (float) piece.getWidth() / p, (float) piece.getHeight() / p);
+            if (! g.clipRegionIntersects (shown.getSmallestIntegerContainer()))
+                continue;
+            g.drawImageTransformed (piece == picture.getBounds() ? picture : picture.getClippedImage (piece),
+                                    juce::AffineTransform::translation ((float) piece.getX(), (float) piece.getY()).scaled (1.0f / p));
+        }
+}
+
 float hairlineWidth (juce::Graphics& g, float width)
 {
     return juce::jmax (std::floor (width), 1.0f / physicalScale (g));
@@ -306,6 +330,21 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float R, juce::Colou
     g.setColour (strong ? colour.brighter (0.35f) : colours::textDisabled);
     g.setFont (font);
     g.drawText (text, r, juce::Justification::centred, false);
+}
+
+void coveredPanelInside (juce::Rectangle<float> panel, float radius, juce::Rectangle<int>& across,
+                         juce::Rectangle<int>& down)
+{
+    const auto inside = [] (juce::Rectangle<float> r) -> juce::Rectangle<int>
+    {
+        const int x0 = (int) std::ceil (r.getX()), y0 = (int) std::ceil (r.getY());
+        const int x1 = (int) std::floor (r.getRight()), y1 = (int) std::floor (r.getBottom());
+        return x1 > x0 && y1 > y0 ? juce::Rectangle<int> (x0, y0, x1 - x0, y1 - y0) : juce::Rectangle<int>();
+    };
+    const auto r = panel.reduced (1.0f);
+    const auto R = juce::jmax (radius, 0.0f);
+    across = r.getWidth() > 0.0f && r.getHeight() > 2.0f * R ? inside (r.reduced (0.0f, R)) : juce::Rectangle<int>();
+    down = r.getHeight() > 0.0f && r.getWidth() > 2.0f * R ? inside (r.reduced (R, 0.0f)) : juce::Rectangle<int>();
 }
 
 void drawViewPanel (juce::Graphics& g, juce::Rectangle<float> r, float u)

@@ -72,8 +72,31 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float cornerRadius, 
 // The dark panel behind a view (spectrum, stage, meter). unit: the view's unit (corner 8 x unit).
 void drawViewPanel (juce::Graphics& g, juce::Rectangle<float> r, float unit);
 
+// A view whose every paint first draws a view panel (drawViewPanel, opaque inside its rounded
+// rectangle) at getCoveredPanel, in its own coordinates. The window behind it then leaves the
+// panel's inside out of its own paint: those pixels would be drawn over at once.
+class CoversPanel
+{
+public:
+    virtual ~CoversPanel() = default;
+    // The panel's rectangle; cornerRadius is set to its corner radius.
+    virtual juce::Rectangle<float> getCoveredPanel (float& cornerRadius) const = 0;
+};
+
+// The two whole-pixel rectangles inside a panel of corner radius radius that the panel covers
+// for certain (one the full width between the corners, one the full height), a pixel in from its
+// anti-aliased edge. Either is empty when the panel is too small.
+void coveredPanelInside (juce::Rectangle<float> panel, float radius, juce::Rectangle<int>& across,
+                         juce::Rectangle<int>& down);
+
 // The device pixels per logical pixel of g's context, at least 1.
 float physicalScale (juce::Graphics& g);
+
+// Draws picture, pixelsPerUnit of its pixels to one unit of g, with its top left at g's origin,
+// as tiles, only those the clip touches: the software renderer's work for an image grows with
+// the image's height times the clip's rectangles, not just with the pixels it copies, so a
+// large picture under a clip of many small rectangles costs far more drawn at once.
+void drawPictureUnderClip (juce::Graphics& g, const juce::Image& picture, float pixelsPerUnit);
 
 // max (floor (width), 1 / max (physical pixel scale of g's context, 1)): a line width that is at
 // least one device pixel.

@@ -50,6 +50,37 @@ juce::TextEditor* findShowingTextEditor (juce::Component& component)
     }
     return nullptr;
 }
+
+// Leaves out of g's clip the inside of every view panel that a showing descendant of parent draws
+// over (see vx::CoversPanel). visible: the part of editor the descendants can show in, in
+// editor's coordinates.
+void excludeCoveredPanels (juce::Graphics& g, const juce::Component& editor, const juce::Component& parent,
+                           juce::Rectangle<int> visible)
+{
+    for (auto* child : parent.getChildren())
+    {
+        // (The design frame's offset is a translation; any other transform is left alone.)
+        if (! child->isVisible() || ! child->getTransform().isOnlyTranslation() || child->getAlpha() < 1.0f)
+            continue;
+        const auto origin = editor.getLocalPoint (child, juce::Point<int>());
+        const auto area = child->getLocalBounds().translated (origin.x, origin.y).getIntersection (visible);
+        if (area.isEmpty())
+            continue;
+
+        if (const auto* covers = dynamic_cast<const vx::CoversPanel*> (child))
+        {
+            float radius = 0.0f;
+            juce::Rectangle<int> across, down;
+            const auto panel = covers->getCoveredPanel (radius);
+            vx::coveredPanelInside (panel, radius, across, down);
+            for (const auto& r : { across, down })
+                if (! r.isEmpty())
+                    g.excludeClipRegion (r.translated (origin.x, origin.y).getIntersection (area));
+        }
+        excludeCoveredPanels (g, editor, *child, area);
+    }
+}
+
 } // namespace
 
 // Looks at the keyboard after every mouse press and release in the editor or, while one is open,
@@ -219,8 +250,13 @@ void EditorBase::paint (juce::Graphics& g)
         backgroundValid = true;
     }
 
-    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) w,
-                                                                      (float) getHeight() / (float) h));
+    // A view's repaint then copies none of the picture behind its panel.
+    excludeCoveredPanels (g, *this, *this, getLocalBounds());
+    if (g.isClipEmpty())
+        return;
+
+    // Placed at the device pixels it was drawn for (w x h is the rounded device size).
+    vx::drawPictureUnderClip (g, background, pixelScale);
 }
 
 void EditorBase::paintBackground (juce::Graphics& g)

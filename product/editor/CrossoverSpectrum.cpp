@@ -230,6 +230,12 @@ void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float s
     }
 }
 
+juce::Rectangle<float> CrossoverSpectrum::getCoveredPanel (float& cornerRadius) const
+{
+    cornerRadius = 8.0f * unit();
+    return getLocalBounds().toFloat();
+}
+
 void CrossoverSpectrum::paint (juce::Graphics& g)
 {
     const float u = unit();

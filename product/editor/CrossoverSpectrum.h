@@ -6,6 +6,7 @@
 // parameters from mouse-down to mouse-up.
 
 #include "kit/AnimatedComponent.h"
+#include "kit/Painters.h"
 #include "kit/layout/Layout.h"
 #include "product/editor/AnalysisTap.h"
 
@@ -16,7 +17,8 @@ namespace halvane
 {
 
 class CrossoverSpectrum : public vx::AnimatedComponent,
-                          public vx::layout::ParameterView
+                          public vx::layout::ParameterView,
+                          public vx::CoversPanel
 {
 public:
     CrossoverSpectrum (HalvaneProcessor& processor, AnalysisTap& tap);
@@ -29,6 +31,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    juce::Rectangle<float> getCoveredPanel (float& cornerRadius) const override;
     void resized() override;
     void tick (double seconds) override;
 

@@ -119,6 +119,12 @@ void OrbitStage::drawBackground (juce::Graphics& g, float scale)
     g.drawText ("R", juce::Rectangle<float> (W - 15.0f * u, cy - 12.0f * u, 10.0f * u, 11.0f * u), juce::Justification::centredRight, false);
 }
 
+juce::Rectangle<float> OrbitStage::getCoveredPanel (float& cornerRadius) const
+{
+    cornerRadius = 8.0f * unit();
+    return getLocalBounds().toFloat();
+}
+
 void OrbitStage::paint (juce::Graphics& g)
 {
     const float u = unit();
@@ -215,6 +221,12 @@ juce::Rectangle<float> OutputMeter::getBarBounds (int row) const
     const float labelWidth = std::min (content.getWidth(), 27.0f * u);
     const float barHeight = std::max (5.0f * u, 3.0f);
     return { content.getX() + labelWidth, rowY + (rowH - barHeight) / 2.0f, content.getWidth() - labelWidth, barHeight };
+}
+
+juce::Rectangle<float> OutputMeter::getCoveredPanel (float& cornerRadius) const
+{
+    cornerRadius = 8.0f * unit();
+    return getLocalBounds().toFloat();
 }
 
 void OutputMeter::paint (juce::Graphics& g)

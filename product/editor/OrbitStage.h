@@ -6,6 +6,7 @@
 // repaint only when what they show changes.
 
 #include "kit/AnimatedComponent.h"
+#include "kit/Painters.h"
 #include "product/editor/AnalysisTap.h"
 
 #include <array>
@@ -13,13 +14,15 @@
 namespace halvane
 {
 
-class OrbitStage : public vx::AnimatedComponent
+class OrbitStage : public vx::AnimatedComponent,
+                   public vx::CoversPanel
 {
 public:
     explicit OrbitStage (HalvaneProcessor& processor);
     ~OrbitStage() override;
 
     void paint (juce::Graphics&) override;
+    juce::Rectangle<float> getCoveredPanel (float& cornerRadius) const override;
     void resized() override;
     void tick (double seconds) override;
 
@@ -51,13 +54,15 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbitStage)
 };
 
-class OutputMeter : public vx::AnimatedComponent
+class OutputMeter : public vx::AnimatedComponent,
+                    public vx::CoversPanel
 {
 public:
     explicit OutputMeter (AnalysisTap& tap);
     ~OutputMeter() override;
 
     void paint (juce::Graphics&) override;
+    juce::Rectangle<float> getCoveredPanel (float& cornerRadius) const override;
     void resized() override;
     void tick (double seconds) override;
 

@@ -127,6 +127,13 @@ juce::Rectangle<float> StereoTools::barIn (juce::Rectangle<float> row, float f)
     return row.reduced (2.0f * f, 0.0f).withSizeKeepingCentre (std::max (row.getWidth() - 4.0f * f, 0.0f), std::max (4.0f * f, 2.0f));
 }
 
+juce::Rectangle<float> StereoTools::getCoveredPanel (float& cornerRadius) const
+{
+    const float f = (float) getHeight() / 90.0f;
+    cornerRadius = 8.0f * f;
+    return getLevelPanelBounds().expanded (2.0f * f);
+}
+
 void StereoTools::paint (juce::Graphics& g)
 {
     const float f = (float) getHeight() / 90.0f;
@@ -254,6 +261,12 @@ void ModPreview::tick (double)
 void ModPreview::resized()
 {
     refreshLabelFont (labelFont, fontUnit, unit());
+}
+
+juce::Rectangle<float> ModPreview::getCoveredPanel (float& cornerRadius) const
+{
+    cornerRadius = 8.0f * unit();
+    return getLocalBounds().toFloat();
 }
 
 void ModPreview::paint (juce::Graphics& g)

@@ -5,6 +5,7 @@
 // random shapes and the envelope, the recent history of its live output.
 
 #include "kit/AnimatedComponent.h"
+#include "kit/Painters.h"
 #include "product/editor/AnalysisTap.h"
 
 #include <array>
@@ -13,7 +14,8 @@
 namespace halvane
 {
 
-class StereoTools : public juce::Component
+class StereoTools : public juce::Component,
+                    public vx::CoversPanel
 {
 public:
     explicit StereoTools (HalvaneProcessor& processor);
@@ -21,6 +23,7 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    juce::Rectangle<float> getCoveredPanel (float& cornerRadius) const override;
 
     // The editor assigns the buttons' onClick actions.
     juce::TextButton& getSpreadButton() noexcept { return spreadButton; }
@@ -56,7 +59,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoTools)
 };
 
-class ModPreview : public vx::AnimatedComponent
+class ModPreview : public vx::AnimatedComponent,
+                   public vx::CoversPanel
 {
 public:
     static constexpr int historySize = 120;
@@ -65,6 +69,7 @@ public:
     ~ModPreview() override;
 
     void paint (juce::Graphics&) override;
+    juce::Rectangle<float> getCoveredPanel (float& cornerRadius) const override;
     void resized() override;
     void tick (double seconds) override;
 

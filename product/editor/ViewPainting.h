@@ -43,8 +43,7 @@ void drawCached (juce::Graphics& g, juce::Image& cache, float W, float H, float 
                                                        (float) pixelHeight / std::max (H, 1.0f)));
         draw (ig);
     }
-    g.setOpacity (1.0f);
-    g.drawImage (cache, { 0.0f, 0.0f, W, H }, juce::RectanglePlacement::stretchToFit);
+    vx::drawPictureUnderClip (g, cache, scale);
 }
 
 // Fills inner (rounded by 5 units) with the backdrop at the opacity, darkened towards its sides.

@@ -8,11 +8,16 @@
 #include "kit/ChoiceButtons.h"
 #include "kit/HelpBar.h"
 #include "kit/IconButton.h"
+#include "kit/Painters.h"
 #include "product/editor/CrossoverSpectrum.h"
 #include "product/editor/ModPreview.h"
 #include "product/editor/OrbitStage.h"
 #include "product/editor/StereoTools.h"
 #include "product/processor/ParameterLayout.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -369,6 +374,86 @@ TEST (ProductEditor, TheKeptBackgroundFollowsTheTitleAndTheSize)
     editor.setSize (editor.getWidth() * 3 / 2, editor.getHeight() * 3 / 2);
     const auto large = vorltest::render (editor, juce::Image::RGB);
     EXPECT_NE (large.getPixelAt (large.getWidth() - 3, large.getHeight() / 2), juce::Colours::black);
+}
+
+// The window's own paint leaves out the inside of each view's panel (the view draws its panel
+// over it at once), and a repaint of a view still shows what a whole paint shows, its corners
+// too: at scale 1, at 2, and centred in a wider window than the design's aspect.
+TEST (ProductEditor, TheWindowPaintsOnlyAroundTheViewPanels)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    const int designWidth = editor.getWidth(), designHeight = editor.getHeight();
+
+    std::vector<juce::Component*> views;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (dynamic_cast<vx::CoversPanel*> (child) != nullptr)
+                views.push_back (child);
+            collect (*child);
+        }
+    };
+
+    const auto magenta = juce::Colour (0xffff00ff);
+    const auto paint = [&] (float scale, const juce::Rectangle<int>* clip, bool children)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) editor.getWidth() * scale),
+                           juce::roundToInt ((float) editor.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (magenta);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        if (clip != nullptr)
+            g.reduceClipRegion (*clip);
+        if (children)
+            editor.paintEntireComponent (g, true);
+        else
+            editor.paint (g);
+        return image;
+    };
+
+    struct Case { const char* name; int width, height; float scale; };
+    const Case cases[] = { { "scale 1", designWidth, designHeight, 1.0f },
+                           { "scale 2", designWidth, designHeight, 2.0f },
+                           { "centred", designWidth + 160, designHeight, 1.0f } };
+    for (const auto& c : cases)
+    {
+        editor.setSize (c.width, c.height);
+        views.clear();
+        collect (editor);
+        ASSERT_GE (views.size(), 5u) << c.name;
+
+        const auto whole = paint (c.scale, nullptr, true);
+        for (auto* view : views)
+        {
+            const auto area = editor.getLocalArea (view, view->getLocalBounds());
+            const auto pixels = (area.toFloat() * c.scale).toNearestInt();
+            const auto centre = pixels.getCentre();
+
+            const auto own = paint (c.scale, &area, false);
+            EXPECT_EQ (own.getPixelAt (centre.x, centre.y), magenta) << c.name << ": the window drew inside a panel";
+            // Two pixels in from each corner lies outside the rounded panel: the window shows there.
+            const int in = juce::roundToInt (2.0f * c.scale);
+            for (const auto corner : { pixels.getTopLeft().translated (in, in), pixels.getTopRight().translated (-in - 1, in),
+                                       pixels.getBottomLeft().translated (in, -in - 1),
+                                       pixels.getBottomRight().translated (-in - 1, -in - 1) })
+                EXPECT_NE (own.getPixelAt (corner.x, corner.y), magenta) << c.name << ": the window left out a panel's corner";
+
+            const auto repainted = paint (c.scale, &area, true);
+            int largest = 0;
+            for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                {
+                    const auto p = repainted.getPixelAt (x, y), q = whole.getPixelAt (x, y);
+                    largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                          std::abs (p.getBlue() - q.getBlue()) });
+                }
+            EXPECT_LE (largest, 2) << c.name << ": a view's repaint differs from the whole paint";
+        }
+    }
 }
 
 TEST (ProductEditor, ForEachLayoutStateVisitsAllNineAndRestoresTheSelection)
