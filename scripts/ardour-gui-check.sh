@@ -20,6 +20,7 @@ done
 
 WORK="$(realpath -m "${VORL_ARDOUR_WORK:-out/ardour-gui}")"
 export VORL_ARDOUR_WORK="$WORK"
+mkdir -p "$(dirname "$WORK")"
 unset VORL_USE_DISPLAY
 setsid scripts/ardour-gui.sh "$@" > "$WORK.log" 2>&1 &
 launcher=$!
