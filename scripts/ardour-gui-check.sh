@@ -6,10 +6,16 @@
 #   2. whether typing into the Random amount's inline editor (double-click "30 %", digits,
 #      Return) changes the amount;
 #   3. whether Ctrl+S, pressed after a click in the editor, saves the session;
-#   4. whether the save dialog (the header's save button) takes a typed name and Return.
+#   4. whether the save dialog (the header's save button) takes a typed name and Return, and
+#      where it opens;
+#   5. after the editor was opened and closed, whether Ardour still answers after three programs
+#      picked from the mixer strip's Presets menu (the editor's header shows the last one);
+#   6. where the target knob's context menu opens, against the knob's lower-left corner;
+#   7. the editor in windows wider and taller than its own 3:2 (pictures).
 # Pictures of each step go to the work folder (VORL_ARDOUR_WORK, default out/ardour-gui).
-# Screen positions are those of Ardour 7.3's fresh configuration on a 1920 x 1200 screen; it is a
-# tool to look with, not a test (it is not in CI).
+# Ardour runs at VORL_ARDOUR_SCALE percent (100 or 150, default 150). Screen positions are those
+# of Ardour 7.3's fresh configuration on a 1920 x 1200 screen; it is a tool to look with, not a
+# test (it is not in CI).
 #   scripts/ardour-gui-check.sh [BUNDLE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +26,16 @@ done
 
 WORK="$(realpath -m "${VORL_ARDOUR_WORK:-out/ardour-gui}")"
 export VORL_ARDOUR_WORK="$WORK"
+mkdir -p "$(dirname "$WORK")"
 unset VORL_USE_DISPLAY
+SCALE="${VORL_ARDOUR_SCALE:-150}"
+case "$SCALE" in
+    100) strip_x=340; strip_y=204; clock_x=780; clock_y=46 ;;
+    150) strip_x=495; strip_y=274; clock_x=989; clock_y=38 ;;
+    *) echo "ardour-gui-check: its screen positions are known at 100 and 150 % only" >&2; exit 1 ;;
+esac
+export VORL_ARDOUR_SCALE="$SCALE"
+rm -f "$WORK.log"
 setsid scripts/ardour-gui.sh "$@" > "$WORK.log" 2>&1 &
 launcher=$!
 trap 'kill -TERM "$launcher" 2> /dev/null || true; wait "$launcher" 2> /dev/null || true' EXIT
@@ -51,7 +66,7 @@ origin() { # WINDOW -> "X Y" of its top-left corner on the screen
 }
 focus() { printf '0x%x' "$(xdotool getwindowfocus -f)"; }
 transport() { # the clock's text area, as a checksum of its pixels
-    import -window root -crop 230x30+$((mx + 780))+$((my + 46)) -depth 8 rgb:- | md5sum | cut -c1-8
+    import -window root -crop 230x30+$((mx + clock_x))+$((my + clock_y)) -depth 8 rgb:- | md5sum | cut -c1-8
 }
 space_rolls() { # WHEN: presses Space, says whether the clock moved, and stops the transport again
     local before after
@@ -67,23 +82,76 @@ space_rolls() { # WHEN: presses Space, says whether the clock moved, and stops t
 
 read -r mx my < <(origin "$main")
 echo "session window at $mx,$my"
-# The mixer, then the plug-in's editor (double-click on it in the track's strip).
-xdotool mousemove $((mx + 1326)) $((my + 70)) click 1
+ew=$((840 * SCALE / 100))
+eh=$((560 * SCALE / 100))
+at() { # X Y in the editor's own pixels at 100 % -> "X Y" on the screen
+    echo $((ex + $1 * SCALE / 100)) $((ey + $2 * SCALE / 100))
+}
+crop() { # NAME X Y W H in the editor's own pixels at 100 %: a picture of that part of the screen
+    local x y
+    read -r x y < <(at "$2" "$3")
+    import -window root -crop $(($4 * SCALE / 100))x$(($5 * SCALE / 100))+$x+$y "$WORK/$1.png"
+}
+open_editor() { # double-click on the plug-in in the track's strip
+    xdotool mousemove $((mx + strip_x)) $((my + strip_y)) click --repeat 2 --delay 80 1
+    plugin="$(wait_for_window "Vorl: Marrowfen Vorl" 20)" || { shot no-editor; echo "ardour-gui-check: the editor did not open" >&2; exit 1; }
+    sleep 3
+}
+close_editor() { # the window manager's close button (Ardour only hides the window)
+    local cx cy
+    read -r cx cy < <(origin "$plugin")
+    xdotool mousemove $((cx + $(xwininfo -id "$plugin" | awk '/Width:/ {print $2}') - 10)) $((cy - 12)) click 1
+    sleep 1.5
+}
+strip_menu_pick() { # UP: opens the plug-in's context menu in the strip, Presets, the last entry and UP entries above it
+    xdotool mousemove $((mx + strip_x)) $((my + strip_y)) click 3
+    sleep 1
+    xdotool key Right
+    sleep 0.4
+    xdotool key End
+    for _ in $(seq 1 "$1"); do xdotool key Up; done
+    sleep 0.3
+    xdotool key Return
+    sleep 1.5
+}
+answers() { # whether Ardour's GUI still opens the strip's context menu
+    local before after
+    before="$(import -window root -crop 200x200+$((mx + strip_x))+$((my + strip_y)) -depth 8 rgb:- | md5sum)"
+    xdotool mousemove $((mx + strip_x)) $((my + strip_y)) click 3
+    sleep 1.5
+    after="$(import -window root -crop 200x200+$((mx + strip_x))+$((my + strip_y)) -depth 8 rgb:- | md5sum)"
+    xdotool key Escape
+    sleep 0.5
+    [ "$before" != "$after" ]
+}
+
+# The mixer; the editor opened once and closed; then three programs from the strip's Presets menu.
+xdotool key alt+m
 sleep 2
-xdotool mousemove $((mx + 340)) $((my + 204)) click --repeat 2 --delay 80 1
-plugin="$(wait_for_window "Vorl: Marrowfen Vorl" 20)" || { shot no-editor; echo "ardour-gui-check: the editor did not open" >&2; exit 1; }
-sleep 3
-view="$(xwininfo -tree -id "$plugin" | awk '/840x560\+0\+0/ {print $1; exit}')"
-[ -n "$view" ] || view="$(xwininfo -tree -id "$plugin" | awk '/\+0\+34/ {print $1; exit}')"
+open_editor
+close_editor
+for up in 0 3 1; do # Wide Lift, Slow Orbit, Tidal Drift
+    strip_menu_pick "$up"
+    answers && echo "program from the strip's Presets menu: Ardour answers" \
+        || { shot frozen; echo "program from the strip's Presets menu: Ardour does not answer (frozen?)"; }
+done
+
+open_editor
+xdotool windowmove "$plugin" 600 300
+sleep 1
+view="$(xwininfo -tree -id "$plugin" | awk -v g="${ew}x${eh}+0+0" 'index($0, g) {print $1; exit}')"
+[ -n "$view" ] || { shot no-view; echo "ardour-gui-check: no ${ew} x ${eh} window of the editor in the plug-in window" >&2; exit 1; }
 read -r ex ey < <(origin "$view")
-echo "plug-in window $plugin, the editor's own X window $view at $ex,$ey"
+echo "plug-in window $plugin, the editor's own X window $view at $ex,$ey (${ew} x ${eh})"
+crop program-name 150 6 200 24
+echo "the editor's header after the programs: program-name.png (Tidal Drift expected)"
 shot editor-open
 
 # 1. Clicks on controls that need no keyboard, then Space with the pointer over the editor.
 for point in "180 458:matrix button M / Position" "600 260:Depth knob" "295 55:band L chip"; do
     xy="${point%%:*}"
     what="${point#*:}"
-    xdotool mousemove $((ex + ${xy% *})) $((ey + ${xy#* })) click 1
+    xdotool mousemove $(at ${xy% *} ${xy#* }) click 1
     sleep 0.7
     echo "after a click on the $what: X focus $(focus) (plug-in top-level $(printf '0x%x' "$plugin"), editor $view)"
 done
@@ -91,7 +159,7 @@ space_rolls "after the clicks"
 shot after-space
 
 # 1b. A menu: the Vary rate box opens its menu, a click on the box closes it; then Space.
-xdotool mousemove $((ex + 449)) $((ey + 17)) click 1
+xdotool mousemove $(at 449 17) click 1
 sleep 0.8
 shot vary-menu
 xdotool click 1
@@ -100,16 +168,16 @@ echo "after the Vary rate menu: X focus $(focus)"
 space_rolls "after the menu"
 
 # 2. The Random amount's inline editor.
-xdotool mousemove $((ex + 633)) $((ey + 17)) click --repeat 2 --delay 80 1
+xdotool mousemove $(at 633 17) click --repeat 2 --delay 80 1
 sleep 0.7
 echo "inline editor open: X focus $(focus)"
-import -window root -crop 120x30+$((ex + 580))+$((ey + 2)) "$WORK/amount-open.png"
+crop amount-open 580 2 120 30
 xdotool type --delay 120 55
 sleep 0.3
-import -window root -crop 120x30+$((ex + 580))+$((ey + 2)) "$WORK/amount-typed.png"
+crop amount-typed 580 2 120 30
 xdotool key Return
 sleep 0.8
-import -window root -crop 120x30+$((ex + 580))+$((ey + 2)) "$WORK/amount-after-return.png"
+crop amount-after-return 580 2 120 30
 echo "after Return: X focus $(focus)"
 shot after-amount
 
@@ -117,7 +185,7 @@ shot after-amount
 session_file="$WORK/session/vorl.ardour"
 stamp="$(stat -c %Y "$session_file")"
 sleep 1.1
-xdotool mousemove $((ex + 180)) $((ey + 458)) click 1
+xdotool mousemove $(at 180 458) click 1
 sleep 0.7
 xdotool key ctrl+s
 sleep 2
@@ -125,13 +193,17 @@ sleep 2
 # 4. The save dialog: a name typed at once, and one typed after a click into "Name".
 preset_dir="$WORK/home/Documents/Pellory Sounds/Presets/Halvane"
 open_dialog() {
-    xdotool mousemove $((ex + 314)) $((ey + 18)) click 1
+    xdotool mousemove $(at 334 18) click 1 # the header's save button, after "Tidal Drift"
     dialog="$(wait_for_window "Save preset" 10 || true)"
     sleep 1
 }
 saved() { find "$preset_dir" -name "$1.vxpreset" 2> /dev/null | grep -q .; }
 open_dialog
 shot save-dialog
+if [ -n "$dialog" ]; then
+    read -r dx dy < <(origin "$dialog")
+    echo "save dialog: $(xwininfo -id "$dialog" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " x " h}') at $dx,$dy; the editor $ew x $eh at $ex,$ey"
+fi
 xdotool key ctrl+a
 xdotool type --delay 60 "TypedAtOnce"
 xdotool key Return
@@ -141,7 +213,7 @@ saved TypedAtOnce && echo "save dialog: a name typed at once was saved" \
 open_dialog
 if [ -n "$dialog" ]; then
     read -r dx dy < <(origin "$dialog")
-    xdotool mousemove $((dx + 174)) $((dy + 108)) click 1
+    xdotool mousemove $((dx + 174 * SCALE / 100)) $((dy + 108 * SCALE / 100)) click 1
     sleep 0.5
     xdotool key ctrl+a
     xdotool type --delay 60 "TypedAfterAClick"
@@ -151,4 +223,30 @@ if [ -n "$dialog" ]; then
         || echo "save dialog: a name typed after a click into the field was not saved"
 fi
 shot after-save
+
+# 6. The target knob's context menu: the mid band's Position knob (84 x 90 at 194,142 in the
+# editor's own pixels); the menu is the new top-level window.
+before="$(xwininfo -root -children | awk '/^ +0x/ {print $1}' | sort)"
+xdotool mousemove $(at 236 180) click 3
+sleep 1
+menu_window="$(comm -13 <(echo "$before") <(xwininfo -root -children | awk '/^ +0x/ {print $1}' | sort) | head -n 1)"
+shot knob-menu
+if [ -n "$menu_window" ]; then
+    read -r kx ky < <(origin "$menu_window")
+    read -r wx wy < <(at 194 232)
+    echo "target knob menu at $kx,$ky; the knob's lower-left corner at $wx,$wy"
+else
+    echo "target knob menu: no new window"
+fi
+xdotool key Escape
+sleep 0.5
+
+# 7. Windows the host sizes to other aspects than 3:2: wider, then taller.
+xdotool windowmove "$plugin" 0 0
+for size in "1900 $((eh + 46))" "$ew 1150"; do
+    xdotool windowsize "$plugin" $size
+    sleep 2
+    echo "plug-in window sized ${size/ / x }: the editor's X window $(xwininfo -id "$view" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " x " h}')"
+    shot "window-${size/ /x}"
+done
 echo "pictures in $WORK"

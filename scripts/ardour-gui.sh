@@ -8,7 +8,9 @@
 # prints its name, so xdotool, xev and ImageMagick's `import -window root` can drive and read it;
 # with VORL_USE_DISPLAY=1 it opens on $DISPLAY (a desktop) instead. Ardour runs until it is quit
 # or this script is interrupted; everything lives in a temporary folder (VORL_ARDOUR_WORK keeps it
-# in a folder of your choice).
+# in a folder of your choice; with it, VORL_ARDOUR_REOPEN=1 opens the session kept there again, as
+# saved, to check what survives a quit and reload). VORL_ARDOUR_SCALE sets Ardour's UI scale in
+# percent (default 150, which Ardour picks on a large screen); Ardour scales plug-in windows with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,11 +23,17 @@ for tool in ardour ardour7-lua; do
     command -v "$tool" > /dev/null || { echo "ardour-gui: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
+REOPEN="${VORL_ARDOUR_REOPEN:-0}"
 if [ -n "${VORL_ARDOUR_WORK:-}" ]; then
     WORK="$VORL_ARDOUR_WORK"
-    rm -rf "$WORK"
-    mkdir -p "$WORK"
+    if [ "$REOPEN" = "1" ]; then
+        [ -f "$WORK/session/vorl.ardour" ] || { echo "ardour-gui: no session to reopen in $WORK" >&2; exit 1; }
+    else
+        rm -rf "$WORK"
+        mkdir -p "$WORK"
+    fi
 else
+    [ "$REOPEN" != "1" ] || { echo "ardour-gui: VORL_ARDOUR_REOPEN needs VORL_ARDOUR_WORK" >&2; exit 1; }
     WORK="$(mktemp -d)"
 fi
 
@@ -45,18 +53,19 @@ export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/dat
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/ardour7" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# The plug-in cache Ardour reads.
-LD_LIBRARY_PATH="/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    timeout 60 "$SCANNER" -f "$BUNDLE" > "$WORK/scan.log" 2>&1 || true
-grep -q "Found Plugin: Marrowfen Vorl" "$WORK/scan.log" || {
-    echo "ardour-gui: Ardour's VST3 scanner did not find the plug-in:" >&2
-    cat "$WORK/scan.log" >&2
-    exit 1
-}
-
-# The session: a stereo track fed by the dummy backend's pink noise, the plug-in on it.
 SESSION="$WORK/session"
-cat > "$WORK/make-session.lua" << EOF
+if [ "$REOPEN" != "1" ]; then
+    # The plug-in cache Ardour reads.
+    LD_LIBRARY_PATH="/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+        timeout 60 "$SCANNER" -f "$BUNDLE" > "$WORK/scan.log" 2>&1 || true
+    grep -q "Found Plugin: Marrowfen Vorl" "$WORK/scan.log" || {
+        echo "ardour-gui: Ardour's VST3 scanner did not find the plug-in:" >&2
+        cat "$WORK/scan.log" >&2
+        exit 1
+    }
+
+    # The session: a stereo track fed by the dummy backend's pink noise, the plug-in on it.
+    cat > "$WORK/make-session.lua" << EOF
 ARDOUR.config ():set_plugin_path_vst3 ([==[$(dirname "$BUNDLE")]==])
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 assert (backend ~= nil, "no dummy backend")
@@ -74,16 +83,16 @@ Session:save_state ("", false, false, false)
 close_session ()
 print ("VORL-ARDOUR SESSION READY")
 EOF
-timeout 120 ardour7-lua "$WORK/make-session.lua" < /dev/null > "$WORK/make-session.log" 2>&1 || true
-grep -q "VORL-ARDOUR SESSION READY" "$WORK/make-session.log" || {
-    echo "ardour-gui: making the session failed:" >&2
-    tail -n 30 "$WORK/make-session.log" >&2
-    exit 1
-}
+    timeout 120 ardour7-lua "$WORK/make-session.lua" < /dev/null > "$WORK/make-session.log" 2>&1 || true
+    grep -q "VORL-ARDOUR SESSION READY" "$WORK/make-session.log" || {
+        echo "ardour-gui: making the session failed:" >&2
+        tail -n 30 "$WORK/make-session.log" >&2
+        exit 1
+    }
 
-# The configuration: no first-run wizard, the dummy backend offered and started without asking.
-touch "$XDG_CONFIG_HOME/ardour7/.a7"
-cat > "$XDG_CONFIG_HOME/ardour7/config" << EOF
+    # The configuration: no first-run wizard, the dummy backend offered and started without asking.
+    touch "$XDG_CONFIG_HOME/ardour7/.a7"
+    cat > "$XDG_CONFIG_HOME/ardour7/config" << EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
   <Config>
@@ -106,6 +115,17 @@ cat > "$XDG_CONFIG_HOME/ardour7/config" << EOF
   </Extra>
 </Ardour>
 EOF
+
+    # Ardour's UI scale (it scales plug-in windows with it): 150 % unless VORL_ARDOUR_SCALE says otherwise.
+    cat > "$XDG_CONFIG_HOME/ardour7/ui_config" << EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <UI>
+    <Option name="font-scale" value="$((1024 * ${VORL_ARDOUR_SCALE:-150}))"/>
+  </UI>
+</Ardour>
+EOF
+fi
 
 if [ "${VORL_USE_DISPLAY:-0}" != "1" ] || [ -z "${DISPLAY:-}" ]; then
     for tool in Xvfb openbox; do
