@@ -306,8 +306,12 @@ void EditorBase::paint (juce::Graphics& g)
     // window's plain background, as paintBackground leaves it.
     const float toPixels = (float) background.getWidth() / (float) juce::jmax (backgroundBounds.getWidth(), 1);
     const auto source = backgroundFrame.toFloat() * toPixels;
-    g.setColour (vx::colours::background);
-    g.fillAll();
+    {
+        juce::Graphics::ScopedSaveState around (g);
+        g.excludeClipRegion (frame);
+        g.setColour (vx::colours::background);
+        g.fillAll();
+    }
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
     g.drawImage (background, frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(),
