@@ -169,6 +169,25 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
     juce::Component::SafePointer<juce::TextEditor> entry;
 };
 
+// Rebuilds the background picture once the size has stopped changing.
+struct EditorBase::ResizeSettle : private juce::Timer
+{
+    explicit ResizeSettle (EditorBase& e) : editor (e) {}
+    ~ResizeSettle() override { stopTimer(); }
+
+    void restart() { startTimer (EditorBase::resizeSettleMs); }
+    bool isSettling() const { return isTimerRunning(); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        if (! editor.backgroundValid)
+            editor.repaint();
+    }
+
+    EditorBase& editor;
+};
+
 EditorBase::EditorBase (BaseProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
@@ -187,10 +206,12 @@ EditorBase::EditorBase (BaseProcessor& p)
     helpBar.repaint();
     addAndMakeVisible (helpBar);
     keyboardFocus = std::make_unique<KeyboardFocus> (*this);
+    resizeSettle = std::make_unique<ResizeSettle> (*this);
 }
 
 EditorBase::~EditorBase()
 {
+    resizeSettle.reset();
     keyboardFocus.reset();
     setLookAndFeel (nullptr);
 }
@@ -238,7 +259,23 @@ void EditorBase::paint (juce::Graphics& g)
     if (w <= 0 || h <= 0)
         return;
 
-    if (! backgroundValid || backgroundScale != pixelScale || background.getWidth() != w || background.getHeight() != h)
+    const bool current = backgroundValid && backgroundScale == pixelScale && background.getWidth() == w
+                         && background.getHeight() == h;
+    const auto frame = getDesignFrame();
+
+    // While a drag goes on, the last picture scaled to the new frame stands in for the exact one
+    // (only at the same aspect, so nothing in it is distorted).
+    const auto standsIn = [&]
+    {
+        if (current || ! backgroundContentValid || ! resizeSettle->isSettling() || ! background.isValid()
+            || backgroundScale != pixelScale || backgroundFrame.isEmpty() || frame.isEmpty())
+            return false;
+        const double before = (double) backgroundFrame.getWidth() / (double) backgroundFrame.getHeight();
+        const double now = (double) frame.getWidth() / (double) frame.getHeight();
+        return std::abs (before / now - 1.0) < 0.01;
+    };
+
+    if (! current && ! standsIn())
     {
         if (background.getWidth() != w || background.getHeight() != h)
             background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
@@ -248,6 +285,9 @@ void EditorBase::paint (juce::Graphics& g)
         paintBackground (bg);
         backgroundScale = pixelScale;
         backgroundValid = true;
+        backgroundContentValid = true;
+        backgroundBounds = getLocalBounds();
+        backgroundFrame = frame;
     }
 
     // A view's repaint then copies none of the picture behind its panel.
@@ -255,8 +295,28 @@ void EditorBase::paint (juce::Graphics& g)
     if (g.isClipEmpty())
         return;
 
-    // Placed at the device pixels it was drawn for (w x h is the rounded device size).
-    vx::drawPictureUnderClip (g, background, pixelScale);
+    if (backgroundValid)
+    {
+        // Placed at the device pixels it was drawn for (w x h is the rounded device size).
+        vx::drawPictureUnderClip (g, background, pixelScale);
+        return;
+    }
+
+    // The kept picture's design frame, in its pixels, drawn over the new frame; around it the
+    // window's plain background, as paintBackground leaves it.
+    const float toPixels = (float) background.getWidth() / (float) juce::jmax (backgroundBounds.getWidth(), 1);
+    const auto source = backgroundFrame.toFloat() * toPixels;
+    {
+        juce::Graphics::ScopedSaveState around (g);
+        g.excludeClipRegion (frame);
+        g.setColour (vx::colours::background);
+        g.fillAll();
+    }
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImage (background, frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(),
+                 juce::roundToInt (source.getX()), juce::roundToInt (source.getY()),
+                 juce::roundToInt (source.getWidth()), juce::roundToInt (source.getHeight()));
 }
 
 void EditorBase::paintBackground (juce::Graphics& g)
@@ -358,6 +418,8 @@ void EditorBase::paintOverChildren (juce::Graphics& g)
 void EditorBase::resized()
 {
     backgroundValid = false;
+    if (background.isValid() && resizeSettle != nullptr)
+        resizeSettle->restart();
     const float s = getScale();
     const auto frame = getDesignFrame();
     const int w = frame.getWidth();

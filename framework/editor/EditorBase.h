@@ -81,7 +81,9 @@ public:
     virtual void paintContent (juce::Graphics& g, juce::Rectangle<int> content);
 
     // The background, header and paintContent come from a picture kept per size and pixel scale,
-    // so that a child's repaint redraws only that picture's pixels behind it.
+    // so that a child's repaint redraws only that picture's pixels behind it. While the size keeps
+    // changing (a drag of the window's corner), the last picture is drawn scaled to the new size
+    // instead; the picture for the size is built once no resize has come for resizeSettleMs.
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
@@ -99,7 +101,11 @@ public:
 protected:
     // Rebuilds the background picture at the next paint: for subclasses whose paintContent shows
     // something other than the size (a resize invalidates it by itself).
-    void invalidateBackground() noexcept { backgroundValid = false; }
+    void invalidateBackground() noexcept
+    {
+        backgroundValid = false;
+        backgroundContentValid = false;
+    }
 
     void setDesignSize (int width, int height) noexcept
     {
@@ -111,8 +117,12 @@ protected:
     // (none for a design height of 0), and sizes it to the design size.
     void setResizableAtDesignAspect (int minWidth, int minHeight, int maxWidth, int maxHeight);
 
+public:
+    static constexpr int resizeSettleMs = 150;
+
 private:
     struct KeyboardFocus;
+    struct ResizeSettle;
     // Gives the keyboard to the text field being edited, or away to the host (header comment).
     void updateKeyboardFocus();
     // The text field of the editor being edited (an inline editor that is showing), or null.
@@ -136,6 +146,11 @@ private:
     juce::Image background;
     float backgroundScale = 0.0f;
     bool backgroundValid = false;
+    // False once paintContent's drawing changed: the kept picture then no longer stands in.
+    bool backgroundContentValid = false;
+    // The editor's size and design frame the kept picture was built for.
+    juce::Rectangle<int> backgroundBounds, backgroundFrame;
+    std::unique_ptr<ResizeSettle> resizeSettle;
     std::unique_ptr<KeyboardFocus> keyboardFocus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorBase)

@@ -100,4 +100,25 @@ TEST (ProductEditorFit, AnImposedSizeOfAnotherAspectShowsTheWholeEditorCentred)
     }
 }
 
+// While the window's corner is dragged the background may be a scaled stand-in; once the size
+// has settled the window shows what a fresh editor at that size shows.
+TEST (ProductEditorFit, AfterADragThePictureSettlesToAFreshEditorsAtThatSize)
+{
+    EditorFixture dragged;
+    const int W = dragged.editor->getWidth(), H = dragged.editor->getHeight();
+    vorltest::render (*dragged.editor, juce::Image::RGB);
+    for (const double scale : { 1.2, 1.5, 1.8, 1.7 })
+    {
+        dragged.editor->setSize (juce::roundToInt (W * scale), juce::roundToInt (H * scale));
+        vorltest::render (*dragged.editor, juce::Image::RGB);
+    }
+    vorltest::pump (tessary::EditorBase::resizeSettleMs + 250);
+    const auto settled = vorltest::render (*dragged.editor, juce::Image::RGB);
+
+    EditorFixture fresh;
+    fresh.editor->setSize (dragged.editor->getWidth(), dragged.editor->getHeight());
+    const auto expected = vorltest::render (*fresh.editor, juce::Image::RGB);
+    EXPECT_EQ (vorltest::countDifferences (settled, expected), 0);
+}
+
 } // namespace
