@@ -466,13 +466,37 @@ struct PhaseLanes
     int numPairs() const noexcept { return (count + 1) / 2; }
 };
 
-// The oscillators whose waveform reads the random values, which are recorded for every frame.
+// The oscillators whose waveform reads the random values. Those change only where a phase wraps,
+// so each run of frames between two wraps is filled with the values it had, when it ends.
 struct RandomRecord
 {
-    const int* targets = nullptr;
-    int count = 0;
+    bool keeps[MotionEngine::numTargets + 1] {}; // by modulator; the padding lane keeps nothing
+    int start[MotionEngine::numTargets + 1] {};
     float (*random)[chunkSize] = nullptr;
     float (*previous)[chunkSize] = nullptr;
+
+    void fillTo (int m, const Modulator& mod, int end) noexcept
+    {
+        fill (random[m] + start[m], end - start[m], mod.random);
+        fill (previous[m] + start[m], end - start[m], mod.previousRandom);
+        start[m] = end;
+    }
+
+    // Frame i wraps the lanes in mask of modulators a and b: their runs end before its draws.
+    void beforeDraws (int a, int b, int mask, const Modulator* mods, int i) noexcept
+    {
+        if ((mask & 1) != 0 && keeps[a])
+            fillTo (a, mods[a], i);
+        if ((mask & 2) != 0 && keeps[b])
+            fillTo (b, mods[b], i);
+    }
+
+    void finish (const Modulator* mods, int n) noexcept
+    {
+        for (int m = 0; m < MotionEngine::numTargets; ++m)
+            if (keeps[m])
+                fillTo (m, mods[m], n);
+    }
 };
 
 // A wrap in one or both lanes of a pair: the phase drops its integer part and the modulator draws.
@@ -529,7 +553,7 @@ struct EnvelopeLevels
 
 template <int N, bool withX, bool simple, typename FrameWork>
 inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[chunkSize],
-                           const RandomRecord& record, FrameWork& work) noexcept
+                           RandomRecord& record, FrameWork& work) noexcept
 {
     Modulator* first[N];
     Modulator* second[N];
@@ -555,8 +579,11 @@ inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[
             phase[p] = _mm_add_pd (phase[p], increment[p]);
             const int wrapped = _mm_movemask_pd (_mm_cmpge_pd (phase[p], one));
             if (__builtin_expect (wrapped != 0, 0))
+            {
+                record.beforeDraws (rowA[p], rowB[p], wrapped, mods, i);
                 phase[p] = simple ? wrapPairInRange (phase[p], wrapped, first[p], second[p])
                                   : wrapPair (phase[p], wrapped, first[p], second[p]);
+            }
         }
 
         if (withX)
@@ -583,15 +610,9 @@ inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[
             }
         }
 
-        for (int k = 0; k < record.count; ++k)
-        {
-            const Modulator& mod = mods[record.targets[k]];
-            record.random[record.targets[k]][i] = mod.random;
-            record.previous[record.targets[k]][i] = mod.previousRandom;
-        }
-
         work.step (i);
     }
+    record.finish (mods, n);
 
     for (int p = 0; p < N; ++p)
     {
@@ -607,7 +628,7 @@ inline void runPhasePairs (Modulator* mods, const int* lanes, int n, float (*x)[
 // overlaps theirs (a local copy keeps its state in registers).
 template <bool withX, bool simple, typename FrameWork = NoFrameWork>
 inline void runPhases (const PhaseLanes& pl, Modulator* mods, int n, float (*x)[chunkSize],
-                       const RandomRecord& record, FrameWork* frameWork = nullptr) noexcept
+                       RandomRecord& record, FrameWork* frameWork = nullptr) noexcept
 {
     FrameWork work = frameWork != nullptr ? *frameWork : FrameWork {};
     switch (pl.numPairs())
@@ -1256,7 +1277,11 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
 
         if (numOscillators > 0)
         {
-            const RandomRecord record { randomOscillators, numRandom, sc.random, sc.previous };
+            RandomRecord record;
+            record.random = sc.random;
+            record.previous = sc.previous;
+            for (int k = 0; k < numRandom; ++k)
+                record.keeps[randomOscillators[k]] = true;
             if (levelsBesidePhases)
                 activePhases.simple ? runPhases<true, true> (activePhases, mods, n, sc.x, record, levelGroups)
                                     : runPhases<true, false> (activePhases, mods, n, sc.x, record, levelGroups);
@@ -1495,8 +1520,11 @@ void MotionEngine::process (float* left, float* right, int numSamples, const Eng
     // Idle oscillators: the same phase steps and draws, and the value of the last frame, whose
     // sign alone matters at depth 0.
     if (numSamples > 0)
-        idlePhases.simple ? runPhases<false, true> (idlePhases, mods, numSamples, nullptr, RandomRecord {})
-                          : runPhases<false, false> (idlePhases, mods, numSamples, nullptr, RandomRecord {});
+    {
+        RandomRecord none;
+        idlePhases.simple ? runPhases<false, true> (idlePhases, mods, numSamples, nullptr, none)
+                          : runPhases<false, false> (idlePhases, mods, numSamples, nullptr, none);
+    }
     if (numSamples > 0)
         for (int m = 0; m < numTargets; ++m)
             if (plans[m].idle)
