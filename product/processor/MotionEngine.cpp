@@ -680,7 +680,25 @@ inline float oscillatorValues (int shape, const LawLanes& law, const float* x, c
         const __m128 p = keepRandom ? _mm_load_ps (previous + i) : _mm_setzero_ps();
         return waveLanes (shape, _mm_load_ps (x + i), r, p);
     };
-    if (law.kind == DepthLaw::driven)
+    if (shape == 6)
+    {
+        // S&H holds its value from wrap to wrap: four frames that hold the last four's values
+        // (bit for bit) take their results.
+        __m128i held = _mm_set1_epi32 (-1); // no random value has these bits
+        __m128 result = _mm_setzero_ps();
+        for (int i = 0; i < n; i += 4)
+        {
+            const __m128 r = _mm_load_ps (random + i);
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_castps_si128 (r), held)) != 0xffff)
+            {
+                held = _mm_castps_si128 (r);
+                s = law.apply (r);
+                result = _mm_mul_ps (half, s);
+            }
+            _mm_store_ps (offsets + i, result);
+        }
+    }
+    else if (law.kind == DepthLaw::driven)
     {
         // The waveform and the drive in two passes: two short chains per four frames, which
         // overlap from one iteration to the next, in place of one long one.
