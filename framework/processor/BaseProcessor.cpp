@@ -4,6 +4,7 @@
 #include "framework/editor/GenericEditor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tessary
 {
@@ -208,7 +209,21 @@ void BaseProcessor::updateEffectiveValues() noexcept
 
         float v = rawValues[i]->load (std::memory_order_relaxed);
         if (i < (size_t) VaryEngine::capacity)
-            v = vary.apply ((int) i, v, varyOffsets[i].load (std::memory_order_relaxed));
+        {
+            const float offset = varyOffsets[i].load (std::memory_order_relaxed);
+            const float range = vary.rangeForLaw ((int) i);
+            const auto bits = [] (float f)
+            {
+                uint32_t b;
+                std::memcpy (&b, &f, sizeof (b));
+                return b;
+            };
+            auto& cached = varyLawCache[i];
+            if (! (cached.valid && cached.plain == bits (v) && cached.offset == bits (offset)
+                   && cached.range == bits (range)))
+                cached = { bits (v), bits (offset), bits (range), true, vary.applyWithRange ((int) i, v, offset, range) };
+            v = cached.value;
+        }
         effectiveValues[i]->store (v, std::memory_order_relaxed);
     }
 }

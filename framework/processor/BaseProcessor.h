@@ -173,6 +173,16 @@ private:
     int64_t varyStep = -1;
     float varyGlide = 1.0f;
     std::array<float, VaryEngine::capacity> varyFrom {}, varyTo {};
+    // Audio thread: the Vary law's inputs (bit patterns) and result per slot as of the last block.
+    // A slot whose plain value, offset and range are unchanged keeps its effective value without
+    // converting it again.
+    struct VaryLawCache
+    {
+        uint32_t plain = 0, offset = 0, range = 0;
+        bool valid = false;
+        float value = 0.0f;
+    };
+    std::array<VaryLawCache, VaryEngine::capacity> varyLawCache {};
     double lastHostSampleRate = 0.0;
     std::atomic<double> lastBlockBpm { 120.0 };
 

@@ -91,10 +91,15 @@ void VaryEngine::countActive() noexcept
 
 float VaryEngine::apply (int index, float plain, float offset) const noexcept
 {
+    return applyWithRange (index, plain, offset, rangeForLaw (index));
+}
+
+float VaryEngine::applyWithRange (int index, float plain, float offset, float slotRange) const noexcept
+{
     if (index < 0 || index >= capacity)
         return plain;
 
-    const float r = ranges[(size_t) index].load (std::memory_order_relaxed);
+    const float r = slotRange;
     const float c = offset;
     if (! (r > 0.0f) || c == 0.0f)
         return plain;

@@ -43,6 +43,12 @@ public:
     // The Vary law: the effective value of slot i for the plain value, given slot i's current
     // offset (-1..1).
     float apply (int index, float plain, float offset) const noexcept;
+    // The same with slot i's range as read before (rangeForLaw).
+    float applyWithRange (int index, float plain, float offset, float slotRange) const noexcept;
+    float rangeForLaw (int index) const noexcept
+    {
+        return index >= 0 && index < capacity ? ranges[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
+    }
 
     void writeState (juce::ValueTree& parent) const;
     void readState (const juce::ValueTree& varyTree);
