@@ -825,7 +825,8 @@ inline void smoothGroups (SmootherGroup* groups, int n) noexcept
         y[g] = groups[g].y;
         c[g] = groups[g].c;
     }
-    for (int i = 0; i < n; i += 4)
+    // Four frames from frame i; the states step on to the fourth.
+    const auto step = [&] (int i, __m128 (&out)[G][4])
     {
         __m128 v[G][4];
         for (int g = 0; g < G; ++g)
@@ -838,21 +839,38 @@ inline void smoothGroups (SmootherGroup* groups, int n) noexcept
             for (int j = 0; j < 4; ++j)
                 v[g][j] = bounded ? _mm_min_ps (sg.hi, _mm_max_ps (sg.lo, _mm_add_ps (sg.u, rows[j]))) : rows[j];
         }
-        __m128 out[G][4];
         for (int j = 0; j < 4; ++j)
             for (int g = 0; g < G; ++g)
                 out[g][j] = y[g] = _mm_add_ps (y[g], _mm_mul_ps (_mm_sub_ps (v[g][j], y[g]), c[g]));
-        if (i + 4 >= n)
-            for (int g = 0; g < G; ++g)
-                groups[g].y = out[g][(n - 1) & 3];
         if constexpr (outputs)
             for (int g = 0; g < G; ++g)
             {
-                _MM_TRANSPOSE4_PS (out[g][0], out[g][1], out[g][2], out[g][3]);
-                for (int j = 0; j < 4; ++j)
-                    _mm_store_ps (groups[g].dst[j] + i, out[g][j]);
+                __m128 o0 = out[g][0], o1 = out[g][1], o2 = out[g][2], o3 = out[g][3];
+                _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
+                _mm_store_ps (groups[g].dst[0] + i, o0);
+                _mm_store_ps (groups[g].dst[1] + i, o1);
+                _mm_store_ps (groups[g].dst[2] + i, o2);
+                _mm_store_ps (groups[g].dst[3] + i, o3);
             }
+    };
+
+    // Whole steps of four frames keep the states in registers; the frames of a last, partial
+    // step leave theirs after frame n - 1 (later lanes are padding).
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 out[G][4];
+        step (i, out);
     }
+    if (i < n)
+    {
+        __m128 out[G][4];
+        step (i, out);
+        for (int g = 0; g < G; ++g)
+            y[g] = out[g][n - i - 1];
+    }
+    for (int g = 0; g < G; ++g)
+        groups[g].y = y[g];
 }
 
 inline void smoothGroups (SmootherGroup* groups, int count, int n) noexcept
