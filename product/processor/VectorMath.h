@@ -99,23 +99,55 @@ inline __m128 sin (__m128 x) noexcept
     return s;
 }
 
-// e^x; the argument is limited to [-87, 88], where the result is a normal float.
+// Four copies of a constant in memory. GCC builds an SSE2 splat of a scalar constant with a load
+// and a shuffle each time a register does not hold it; a table read through a pointer that the
+// optimiser does not follow stays in memory, each entry one operand folded into an operation.
+struct alignas (16) Lanes
+{
+    float v[4];
+    __m128 get() const noexcept { return _mm_load_ps (v); }
+};
+
+constexpr Lanes lanes (float f) noexcept { return { { f, f, f, f } }; }
+
+template <typename Table>
+inline const Table& inMemory (const Table& table) noexcept
+{
+    const Table* p = &table;
+    __asm__ ("" : "+r" (p));
+    return *p;
+}
+
+struct ExpConstants
+{
+    Lanes lowest, highest, log2e, ln2High, ln2Low, p0, p1, p2, p3, p4, p5, one;
+};
+
+inline constexpr ExpConstants expConstants { lanes (-87.0f), lanes (88.0f), lanes (1.44269504088896341f),
+                                             lanes (0.693359375f), lanes (-2.12194440e-4f),
+                                             lanes (1.9875691500e-4f), lanes (1.3981999507e-3f),
+                                             lanes (8.3334519073e-3f), lanes (4.1665795894e-2f),
+                                             lanes (1.6666665459e-1f), lanes (5.0000001201e-1f), lanes (1.0f) };
+
+// e^x; the argument is limited to [-87, 88], where the result is a normal float. Its constants
+// come from memory: the design of a gliding crossover and the drive call it out of line.
 inline __m128 exp (__m128 x) noexcept
 {
-    x = _mm_min_ps (_mm_max_ps (x, splat (-87.0f)), splat (88.0f));
-    const __m128i ni = _mm_cvtps_epi32 (_mm_mul_ps (x, splat (1.44269504088896341f))); // nearest integer
+    const ExpConstants& k = inMemory (expConstants);
+    x = _mm_min_ps (_mm_max_ps (x, k.lowest.get()), k.highest.get());
+    const __m128i ni = _mm_cvtps_epi32 (_mm_mul_ps (x, k.log2e.get())); // nearest integer
     const __m128 n = _mm_cvtepi32_ps (ni);
-    x = _mm_sub_ps (x, _mm_mul_ps (n, splat (0.693359375f)));
-    x = _mm_sub_ps (x, _mm_mul_ps (n, splat (-2.12194440e-4f)));
+    x = _mm_sub_ps (x, _mm_mul_ps (n, k.ln2High.get()));
+    x = _mm_sub_ps (x, _mm_mul_ps (n, k.ln2Low.get()));
     const __m128 z = _mm_mul_ps (x, x);
 
-    __m128 y = splat (1.9875691500e-4f);
-    y = _mm_add_ps (_mm_mul_ps (y, x), splat (1.3981999507e-3f));
-    y = _mm_add_ps (_mm_mul_ps (y, x), splat (8.3334519073e-3f));
-    y = _mm_add_ps (_mm_mul_ps (y, x), splat (4.1665795894e-2f));
-    y = _mm_add_ps (_mm_mul_ps (y, x), splat (1.6666665459e-1f));
-    y = _mm_add_ps (_mm_mul_ps (y, x), splat (5.0000001201e-1f));
-    y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (y, z), x), splat (1.0f));
+    __m128 y = k.p0.get();
+    y = _mm_add_ps (_mm_mul_ps (y, x), k.p1.get());
+    y = _mm_add_ps (_mm_mul_ps (y, x), k.p2.get());
+    y = _mm_add_ps (_mm_mul_ps (y, x), k.p3.get());
+    y = _mm_add_ps (_mm_mul_ps (y, x), k.p4.get());
+    y = _mm_add_ps (_mm_mul_ps (y, x), k.p5.get());
+    y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (y, z), x), k.one.get());
 
     const __m128i e = _mm_slli_epi32 (_mm_add_epi32 (ni, _mm_set1_epi32 (127)), 23);
     return _mm_mul_ps (y, _mm_castsi128_ps (e));
