@@ -349,6 +349,52 @@ TEST (VaryLaw, IntegerParameterEffectiveValueIsAlwaysWhole)
     EXPECT_GT (seen.size(), 3u) << "the value does move";
 }
 
+// Between two steps the offsets stand still; a range or a value that changes then still reaches
+// the effective value at the next block, and one changed back gives the value it gave before.
+TEST (VaryLaw, SettledOffsetMeetsEveryRangeAndValueChangeAtTheNextBlock)
+{
+    VaryProbe p (mixedLayout());
+    p.setRateAndBufferSizeDetails (48000.0, 480);
+    setPlain (p, slotF, 30.0f);
+    setPlain (p, slotI, 4.0f);
+    p.vary.setRange (slotF, 0.25f);
+    p.vary.setRange (slotI, 0.25f);
+    processBlocks (p, 5); // the first step has glided in (30 ms, three blocks)
+    const float offsetF = p.vary.liveOffset (slotF), offsetI = p.vary.liveOffset (slotI);
+    ASSERT_NE (offsetF, 0.0f);
+
+    const auto check = [&] (const char* what)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_EQ (p.vary.liveOffset (slotF), offsetF); // still inside the first step
+        const auto raw = [&] (const char* id) { return p.valueTreeState.getRawParameterValue (id)->load(); };
+        EXPECT_EQ (p.getValuePointer ("f")->load(), p.vary.apply (slotF, raw ("f"), offsetF));
+        EXPECT_EQ (p.getValuePointer ("i")->load(), p.vary.apply (slotI, raw ("i"), offsetI));
+    };
+    check ("settled");
+    const float before = p.getValuePointer ("f")->load();
+
+    p.vary.setRange (slotF, 0.5f);
+    p.vary.setRange (slotI, 0.1f);
+    processBlocks (p, 1);
+    check ("ranges changed");
+
+    setPlain (p, slotF, 70.0f);
+    setPlain (p, slotI, 9.0f);
+    processBlocks (p, 1);
+    check ("values changed");
+
+    p.vary.setRange (slotF, 0.0f);
+    processBlocks (p, 1);
+    EXPECT_EQ (p.getValuePointer ("f")->load(), p.valueTreeState.getRawParameterValue ("f")->load());
+
+    p.vary.setRange (slotF, 0.25f);
+    setPlain (p, slotF, 30.0f);
+    processBlocks (p, 1);
+    check ("changed back");
+    EXPECT_EQ (p.getValuePointer ("f")->load(), before);
+}
+
 TEST (VaryLaw, ListenerAppliesCurrentOffsetAtOnce)
 {
     VaryProbe p (mixedLayout());
