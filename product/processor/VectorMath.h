@@ -197,7 +197,8 @@ inline __m128 tan (__m128 x) noexcept
     p = _mm_add_ps (_mm_mul_ps (p, z), splat (3.33331568548e-1f));
     const __m128 t = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), y), y);
 
-    return select (upper, _mm_div_ps (splat (1.0f), t), t);
+    // Crossovers below a quarter of the rate have no lane above pi/4: no division.
+    return _mm_movemask_ps (upper) == 0 ? t : select (upper, _mm_div_ps (splat (1.0f), t), t);
 }
 
 // Natural logarithm for positive normal x.
