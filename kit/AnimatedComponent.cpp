@@ -4,10 +4,14 @@ namespace vx
 {
 
 AnimatedComponent::AnimatedComponent()
+    : backupTimer ([this] { backupTimerFired(); })
 {
-    backupTimer = std::make_unique<TimedCallback> ([this] { backupTimerFired(); });
-    frameAttachment = std::make_unique<juce::VBlankAttachment> (this, [this] { frameArrived (now()); });
-    backupTimer->startTimer (backupIntervalMs);
+    frameAttachment = std::make_unique<juce::VBlankAttachment> (this, [this]
+    {
+        frameArrived (now());
+        ClockedTimer::frameArrived();
+    });
+    backupTimer.startTimer (backupIntervalMs);
 }
 
 // The members go in reverse order: the frame attachment first, then the backup timer (which

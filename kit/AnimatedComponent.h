@@ -3,10 +3,13 @@
 // The base of every view that moves on its own. It calls tick (seconds since the previous frame)
 // once per display frame, driven by the display's vertical blank, and falls back to a 33 ms timer
 // whenever no vertical blank has arrived for more than 0.2 s (a hidden window, a display without
-// vertical-blank callbacks, the time before the first frame). It also gives the drawing unit its
-// views size their drawing by: height / 48 unless overridden.
+// vertical-blank callbacks, the time before the first frame). The 33 ms timer runs on the shared
+// clock (SharedClock.h), so all the views of a process wake up together, once a beat. It also
+// gives the drawing unit its views size their drawing by: height / 48 unless overridden.
 //
 // Message thread only.
+
+#include "SharedClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -76,6 +79,8 @@ public:
 
     // The backup timer's step: ticks 1/30 s when no frame was handled for more than 0.2 s.
     void backupTimerFired();
+    // The backup timer, on the shared clock.
+    const ClockedTimer& getBackupTimer() const noexcept { return backupTimer; }
 
     double getLastFrameTime() const noexcept { return lastFrameTime; }
     double getLastFrameClock() const noexcept { return lastFrameClock; }
@@ -85,7 +90,7 @@ private:
     double lastFrameClock = 0.0;
     float unitOverride = 0.0f;
     Clock clock;
-    std::unique_ptr<TimedCallback> backupTimer;
+    ClockedTimer backupTimer;
     std::unique_ptr<juce::VBlankAttachment> frameAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnimatedComponent)

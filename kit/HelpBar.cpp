@@ -266,12 +266,38 @@ HelpContent resolveHelp (const juce::Component* editor, const juce::Component* u
 HelpBar::HelpBar()
 {
     setInterceptsMouseClicks (false, false);
-    startTimer (50);
+    startTimer (pollIntervalMs);
 }
 
 HelpBar::~HelpBar()
 {
     stopTimer();
+    watchEditor (nullptr);
+}
+
+void HelpBar::parentHierarchyChanged()
+{
+    if (getParentComponent() != watchedEditor.getComponent())
+    {
+        watchEditor (getParentComponent());
+        startPolling();
+    }
+}
+
+void HelpBar::watchEditor (juce::Component* editor)
+{
+    if (auto* old = watchedEditor.getComponent())
+        old->removeMouseListener (&mouseWatch);
+
+    watchedEditor = editor;
+    if (editor != nullptr)
+        editor->addMouseListener (&mouseWatch, true);
+}
+
+void HelpBar::startPolling()
+{
+    if (! isTimerRunning())
+        startTimer (pollIntervalMs);
 }
 
 bool HelpBar::showHelpFor (const juce::Component* underMouse)
@@ -304,7 +330,16 @@ void HelpBar::timerCallback()
     if (source == nullptr && desktop.getNumMouseSources() > 0)
         source = desktop.getMouseSource (0);
 
-    showHelpFor (source != nullptr ? source->getComponentUnderMouse() : nullptr);
+    const auto* underMouse = source != nullptr ? source->getComponentUnderMouse() : nullptr;
+    showHelpFor (underMouse);
+
+    const auto* editor = getParentComponent();
+    const bool inEditor = editor != nullptr && underMouse != nullptr
+                          && (underMouse == editor || editor->isParentOf (underMouse));
+    if (inEditor || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        startPolling();
+    else
+        stopTimer();
 }
 
 void HelpBar::paint (juce::Graphics& g)

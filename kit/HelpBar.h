@@ -116,6 +116,11 @@ HelpContent resolveHelp (const juce::Component* editor, const juce::Component* u
 // The strip at the bottom of an editor: every 50 ms it finds the component under the mouse and
 // shows a title, the control's current value and a help text, or the default text when there is
 // no help. It never takes mouse clicks, so it is never the component under the mouse.
+//
+// While the mouse is outside the editor (the bar's parent) nothing it shows can change, so the
+// poll stops once it has shown the default text there, and starts again with the first mouse
+// event inside the editor. While a modal component is up, the editor gets no mouse events, so
+// the poll keeps running then.
 class HelpBar : public juce::Component,
                 private juce::Timer
 {
@@ -138,11 +143,35 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    // The poll: the component under the desktop's mouse.
+    // The poll: the component under the desktop's mouse. It stops polling when that lies outside
+    // the editor (and no modal component is up), and goes on polling otherwise.
     void timerCallback() override;
+    bool isPolling() const noexcept { return isTimerRunning(); }
+
+    static constexpr int pollIntervalMs = 50;
+
+    void parentHierarchyChanged() override;
 
 private:
+    // Starts the poll again when the mouse moves in the editor.
+    struct EditorMouseWatch : juce::MouseListener
+    {
+        explicit EditorMouseWatch (HelpBar& b) : bar (b) {}
+        void mouseEnter (const juce::MouseEvent&) override { bar.startPolling(); }
+        void mouseMove (const juce::MouseEvent&) override { bar.startPolling(); }
+        void mouseDown (const juce::MouseEvent&) override { bar.startPolling(); }
+        void mouseDrag (const juce::MouseEvent&) override { bar.startPolling(); }
+        void mouseUp (const juce::MouseEvent&) override { bar.startPolling(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { bar.startPolling(); }
+        HelpBar& bar;
+    };
+
+    void startPolling();
+    void watchEditor (juce::Component* editor);
+
     HelpContent shown;
+    EditorMouseWatch mouseWatch { *this };
+    juce::Component::SafePointer<juce::Component> watchedEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpBar)
 };

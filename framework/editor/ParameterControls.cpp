@@ -123,7 +123,7 @@ Knob::Knob (BaseProcessor& processor, const juce::String& parameterId, const juc
             updateLabelText();
         };
         slider.getVaryLive = [engine, index] { return engine->liveOffset (index); };
-        startTimer (66);
+        varyPoll.startTimer (66);
     }
 
     vx::setHelp (*this, name, tessary::getHelpText (helpProductKey, parameterId)
@@ -135,7 +135,7 @@ Knob::Knob (BaseProcessor& processor, const juce::String& parameterId, const juc
 
 Knob::~Knob()
 {
-    stopTimer();
+    varyPoll.stopTimer();
     slider.removeListener (this);
     slider.removeMouseListener (this);
     attachment.reset();

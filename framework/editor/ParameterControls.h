@@ -8,6 +8,7 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "kit/KnobPainter.h"
+#include "kit/SharedClock.h"
 #include "kit/VarySlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,8 +47,7 @@ private:
 
 //==============================================================================
 class Knob : public juce::Component,
-             public juce::Slider::Listener,
-             public juce::Timer
+             public juce::Slider::Listener
 {
 public:
     // The parameter must exist. An empty label means the parameter's name (at most 32
@@ -84,7 +84,11 @@ public:
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
 
-    void timerCallback() override;
+    // The Vary poll, every 66 ms on the shared clock for a knob with a Vary slot: mirrors the
+    // range and live offset into the slider, and the label follows a Vary drag.
+    void timerCallback();
+    bool isTimerRunning() const noexcept { return varyPoll.isTimerRunning(); }
+    int getTimerInterval() const noexcept { return varyPoll.getTimerInterval(); }
 
 private:
     bool showsVaryText() const;
@@ -98,6 +102,7 @@ private:
     float nameFontHeight = -1.0f;
     int varyIndex = -1;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    vx::ClockedTimer varyPoll { [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

@@ -85,13 +85,13 @@ HalvaneEditor::HalvaneEditor (HalvaneProcessor& p)
 
     selectModulator (initialModulator);
     initialiseLayout (result);
-    startTimer (33);
+    refreshTimer.startTimer (33);
     refresh();
 }
 
 HalvaneEditor::~HalvaneEditor()
 {
-    stopTimer();
+    refreshTimer.stopTimer();
     modulatorCells.clear();
     modulatorControls.clear();
     // The views go before the tap that the spectrum and the meter read.

@@ -7,6 +7,7 @@
 // whenever another of the nine modulators is selected. Message thread only.
 
 #include "framework/editor/LayoutEditor.h"
+#include "kit/SharedClock.h"
 #include "product/editor/AnalysisTap.h"
 #include "product/processor/HalvaneProcessor.h"
 
@@ -48,10 +49,11 @@ public:
     void layoutContent (juce::Rectangle<int> content) override;
     void paintContent (juce::Graphics& g, juce::Rectangle<int> content) override;
 
-    // The periodic tick (the base's timer): stereo tools' level bars and the modulator section's
-    // visible controls. Every view repaints itself when what it shows changes, so an idle editor
-    // repaints nothing.
+    // The periodic tick, every 33 ms on the shared clock: stereo tools' level bars and the
+    // modulator section's visible controls. Every view repaints itself when what it shows
+    // changes, so an idle editor repaints nothing.
     void refresh() override;
+    const vx::ClockedTimer& getRefreshTimer() const noexcept { return refreshTimer; }
 
     // Components, for tests and tools.
     ModKnob* getTargetKnob (int j) const noexcept;
@@ -105,6 +107,10 @@ private:
 
     std::atomic<float>* shapeValue = nullptr;
     std::atomic<float>* syncValue = nullptr;
+
+    // Runs the base's timer callback (the refresh) on the beat that the views' backup ticks and
+    // the knobs' Vary polls share, instead of a JUCE timer of its own.
+    vx::ClockedTimer refreshTimer { [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvaneEditor)
 };

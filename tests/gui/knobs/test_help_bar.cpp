@@ -5,6 +5,7 @@
 
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
+#include "support/MouseEvents.h"
 
 namespace
 {
@@ -253,4 +254,54 @@ TEST (HelpBarPaint, TitleInTheBrightAccentAndGripInANarrowBar)
             if (narrow.getPixelAt (x, y).getRed() > 60)
                 ++gripPixels;
     EXPECT_GT (gripPixels, 3);
+}
+
+// While the mouse is outside the editor, nothing the bar shows can change: the poll stops there,
+// and the next mouse event inside the editor starts it again.
+TEST (HelpBarPoll, StopsWhileTheMouseIsOutsideTheEditor)
+{
+    juce::Component editor, knob, elsewhere;
+    vx::HelpBar bar;
+    editor.setBounds (100, 100, 300, 200);
+    editor.addAndMakeVisible (knob);
+    knob.setBounds (10, 10, 80, 80);
+    vx::setHelp (knob, "Rate", "Speed of the modulator");
+    editor.addAndMakeVisible (bar);
+    bar.setBounds (0, 170, 300, 30);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    elsewhere.setBounds (600, 100, 100, 100);
+    elsewhere.addToDesktop (0);
+    elsewhere.setVisible (true);
+
+    const auto moveTo = [] (juce::Component& window, juce::Point<float> position)
+    {
+        ASSERT_NE (window.getPeer(), nullptr);
+        vorltest::sendPeerMouseEvent (*window.getPeer(), position, {}, {});
+    };
+
+    EXPECT_TRUE (bar.isPolling()) << "from the start";
+
+    moveTo (elsewhere, { 50.0f, 50.0f });
+    bar.timerCallback();
+    EXPECT_FALSE (bar.isPolling()) << "the mouse is outside the editor";
+    EXPECT_TRUE (bar.getTitle().isEmpty());
+
+    moveTo (editor, { 50.0f, 50.0f });
+    EXPECT_TRUE (bar.isPolling()) << "the mouse came into the editor";
+    bar.timerCallback();
+    EXPECT_EQ (bar.getTitle(), "Rate");
+    EXPECT_TRUE (bar.isPolling()) << "the mouse rests on a control, whose help may change";
+
+    // A modal component keeps the editor's mouse events from arriving, so the poll goes on.
+    moveTo (elsewhere, { 50.0f, 50.0f });
+    elsewhere.enterModalState (false);
+    bar.timerCallback();
+    EXPECT_TRUE (bar.isPolling()) << "a modal component is up";
+    elsewhere.exitModalState (0);
+    bar.timerCallback();
+    EXPECT_FALSE (bar.isPolling());
+
+    elsewhere.removeFromDesktop();
+    editor.removeFromDesktop();
 }

@@ -204,3 +204,87 @@ TEST (AnimatedComponent, VisibleComponentTicksOnVerticalBlanks)
 
     view.removeFromDesktop();
 }
+
+//==============================================================================
+// The shared clock that the views' backup timers, the knobs' polls and the editor's refresh
+// run on.
+
+namespace
+{
+// Runs the message loop until the counter reaches a number of calls (or 3 s have gone by).
+void pumpUntil (const int& counter, int calls)
+{
+    for (int i = 0; i < 150 && counter < calls; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+} // namespace
+
+TEST (SharedClock, EveryTimerRunsOnOneBeat)
+{
+    int fast = 0, slow = 0;
+    {
+        std::vector<std::unique_ptr<Recorder>> views;
+        for (int i = 0; i < 12; ++i)
+            views.push_back (std::make_unique<Recorder>());
+        vx::ClockedTimer everyBeat ([&] { ++fast; }), everyOtherBeat ([&] { ++slow; });
+        everyBeat.startTimer (33);
+        everyOtherBeat.startTimer (66);
+
+        EXPECT_EQ (vx::ClockedTimer::getNumTimersRunning(), 14);
+        EXPECT_EQ (vx::ClockedTimer::getNumClockTimersRunning(), 1) << "one JUCE timer for all of them";
+        EXPECT_EQ (everyOtherBeat.getTimerInterval(), 66);
+        for (auto& view : views)
+            EXPECT_TRUE (view->getBackupTimer().isTimerRunning());
+
+        pumpUntil (fast, 12);
+        EXPECT_GE (fast, 12);
+        EXPECT_NEAR (slow, fast / 2, 1) << "a 66 ms timer runs on every other beat";
+        for (auto& view : views)
+            EXPECT_GE (view->ticks.size(), 11u) << "each view's backup function runs on every beat";
+    }
+    EXPECT_EQ (vx::ClockedTimer::getNumTimersRunning(), 0);
+    EXPECT_EQ (vx::ClockedTimer::getNumClockTimersRunning(), 0) << "the clock stops when nothing runs on it";
+}
+
+TEST (SharedClock, ACallbackMayStopAndDeleteTimersOfTheSameBeat)
+{
+    // In the order they start: beats counts the beats, first stops itself and deletes second
+    // (due in the same beat, after it), third must go on once a beat.
+    int beats = 0, firstCalls = 0, secondCalls = 0, thirdCalls = 0;
+    vx::ClockedTimer counter ([&] { ++beats; });
+    auto first = std::make_unique<vx::ClockedTimer>();
+    auto second = std::make_unique<vx::ClockedTimer> ([&] { ++secondCalls; });
+    vx::ClockedTimer third ([&] { ++thirdCalls; });
+    first->callback = [&]
+    {
+        ++firstCalls;
+        second.reset();
+        first->stopTimer();
+    };
+    counter.startTimer (33);
+    first->startTimer (33);
+    second->startTimer (33);
+    third.startTimer (33);
+
+    pumpUntil (beats, 3);
+    EXPECT_GE (beats, 3);
+    EXPECT_EQ (firstCalls, 1);
+    EXPECT_EQ (secondCalls, 0);
+    EXPECT_EQ (thirdCalls, beats) << "neither skipped nor run twice in a beat";
+    EXPECT_FALSE (first->isTimerRunning());
+    EXPECT_EQ (vx::ClockedTimer::getNumTimersRunning(), 2);
+}
+
+TEST (SharedClock, AFrameRunsTheBeatWhenItIsDue)
+{
+    int beats = 0;
+    vx::ClockedTimer timer ([&] { ++beats; });
+    timer.startTimer (33);
+
+    // The message loop does not run, so only frames can beat.
+    juce::Thread::sleep (45);
+    vx::ClockedTimer::frameArrived();
+    EXPECT_EQ (beats, 1) << "a frame 45 ms after the start";
+    vx::ClockedTimer::frameArrived();
+    EXPECT_EQ (beats, 1) << "the next frame at once";
+}

@@ -59,8 +59,8 @@ TEST (ProductEditor, OpensOnTheMidWidthModulator)
     EXPECT_EQ (editor.getWidth(), result.width);
     EXPECT_EQ (editor.getHeight(), result.height);
     EXPECT_TRUE (result.warnings.isEmpty()) << result.warnings.joinIntoString ("\n");
-    EXPECT_TRUE (editor.isTimerRunning());
-    EXPECT_EQ (editor.getTimerInterval(), 33);
+    EXPECT_TRUE (editor.getRefreshTimer().isTimerRunning());
+    EXPECT_EQ (editor.getRefreshTimer().getTimerInterval(), 33);
 
     EXPECT_EQ (editor.getSelectedModulator(), 4);
     for (int j = 0; j < 9; ++j)

@@ -1,9 +1,16 @@
 // What the product editor repaints: nothing while it sits idle (no audio, no input), and only
-// the control that shows a parameter when that parameter changes. The editor is shown on the
+// the control that shows a parameter when that parameter changes; and the JUCE timers that wake
+// it up, which do not grow with the number of its controls. The editor is shown on the
 // virtual display inside a host-like wrapper whose cached-image hook records every area that
 // any component of the editor asks to repaint, and still paints the editor normally.
 
 #include "test_editor_support.h"
+
+#include "framework/editor/ParameterControls.h"
+#include "kit/AnimatedComponent.h"
+#include "kit/SharedClock.h"
+
+#include <functional>
 
 namespace
 {
@@ -130,6 +137,45 @@ TEST (ProductEditorIdle, AParameterChangeRepaintsOnlyItsControl)
                 << c.parameter << " repainted " << area.toString() << " outside " << c.cell << " "
                 << allowed.toString() << ": " << shown.touched (f.editor->getCellComponents()).joinIntoString (", ");
     }
+}
+
+// The JUCE timers that a component tree runs: its components that are running JUCE timers
+// themselves, and the shared clock's.
+int runningJuceTimers (juce::Component& root)
+{
+    int count = 0;
+    const std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (&c); timer != nullptr && timer->isTimerRunning())
+            ++count;
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (root);
+    return count + vx::ClockedTimer::getNumClockTimersRunning();
+}
+
+// JUCE's timer thread wakes up and posts a message to the message thread for every distinct due
+// time: a timer for every knob and every view means a wake-up for each of them every period.
+TEST (ProductEditorIdle, ItsPeriodicWorkRunsOnOneClockWhateverTheNumberOfControls)
+{
+    EditorFixture f;
+    pump (100);
+    const int timers = runningJuceTimers (*f.editor);
+    EXPECT_LE (timers, 2) << "the shared clock and the random bar's own";
+
+    std::vector<std::unique_ptr<juce::Component>> more;
+    for (int i = 0; i < 6; ++i)
+    {
+        more.push_back (std::make_unique<tessary::Knob> (*f.processor, "loPosRate", juce::String()));
+        more.push_back (std::make_unique<vx::AnimatedComponent>());
+    }
+    for (auto& c : more)
+        f.editor->addAndMakeVisible (*c);
+
+    EXPECT_EQ (runningJuceTimers (*f.editor), timers) << "six more knobs and six more views";
+    f.editor->selectModulator (7);
+    EXPECT_EQ (runningJuceTimers (*f.editor), timers) << "another modulator's controls";
 }
 
 } // namespace
