@@ -186,24 +186,29 @@ void OutputMeter::tick (double)
     if (valid && left == lastPeakLeft && right == lastPeakRight && correlation == lastCorrelation && data == dataArrived)
         return;
 
+    // Each row whose bar shows something else.
+    const bool all = ! valid || data != dataArrived;
+    const bool rows[3] = { all || left != lastPeakLeft, all || right != lastPeakRight, all || correlation != lastCorrelation };
     lastPeakLeft = left;
     lastPeakRight = right;
     lastCorrelation = correlation;
     dataArrived = data;
     valid = true;
-    repaint (getBarsArea());
+    for (int row = 0; row < 3; ++row)
+        if (rows[row])
+            repaint (getBarArea (row));
 }
 
-juce::Rectangle<int> OutputMeter::getBarsArea() const
+juce::Rectangle<int> OutputMeter::getBarArea (int row) const
 {
-    // The three bars with what reaches beyond them: the peak tips (2.5 px left of a bar's
-    // start), the correlation marker and ticks (a unit above and below) and the centre notch
-    // (3 units).
+    // A bar with what reaches beyond it: a peak tip (2.5 px left of the bar's start), the
+    // correlation marker and ticks (a unit above and below) and its centre notch (3 units).
     const float u = unit();
-    const auto top = getBarBounds (0), bottom = getBarBounds (2);
-    return juce::Rectangle<float> (top.getX() - 3.0f, top.getY() - 3.0f * u - 1.0f, top.getWidth() + 6.0f,
-                                   bottom.getBottom() - top.getY() + 6.0f * u + 2.0f)
-        .getSmallestIntegerContainer();
+    const auto bar = getBarBounds (row);
+    const float above = row == 2 ? 3.0f * u + 1.0f : 1.0f;
+    return juce::Rectangle<float> (bar.getX() - 3.0f, bar.getY() - above, bar.getWidth() + 6.0f, bar.getHeight() + 2.0f * above)
+        .getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
 }
 
 void OutputMeter::resized()
@@ -235,10 +240,19 @@ void OutputMeter::paint (juce::Graphics& g)
     const float W = (float) getWidth(), H = (float) getHeight();
     const float scale = vx::physicalScale (g);
 
-    // The panel and the row labels from the cache.
+    // The panel, the row labels and the bars' tracks from the cache.
     drawCached (g, backgroundCache, W, H, scale, [&] (juce::Graphics& ig)
     {
         vx::drawViewPanel (ig, { 0.0f, 0.0f, W, H }, u);
+
+        for (int row = 0; row < 3; ++row)
+        {
+            const auto bar = getBarBounds (row);
+            ig.setColour (row < 2 ? juce::Colour (0xff191b1c) : vx::colours::panel.brighter (0.08f));
+            ig.fillRoundedRectangle (bar, row < 2 ? 1.5f : 1.5f * u);
+            ig.setColour (juce::Colours::black.withAlpha (0.6f));
+            ig.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY(), bar.getWidth(), row < 2 ? 1.0f : std::max (0.75f * u, 1.0f)));
+        }
 
         const auto content = nonNegative (7.0f * u, 6.0f * u, W - 14.0f * u, H - 12.0f * u);
         const float rowHeight = content.getHeight() / 3.0f;
@@ -259,11 +273,6 @@ void OutputMeter::paint (juce::Graphics& g)
     {
         const auto bar = getBarBounds (row);
         const float p = dataArrived ? gainToMeterPosition (row == 0 ? lastPeakLeft : lastPeakRight) : 0.0f;
-
-        g.setColour (juce::Colour (0xff191b1c));
-        g.fillRoundedRectangle (bar, 1.5f);
-        g.setColour (juce::Colours::black.withAlpha (0.6f));
-        g.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY(), bar.getWidth(), 1.0f));
 
         const float f = std::max (p * bar.getWidth(), 0.0f);
         if (f > 0.0f)
@@ -291,11 +300,6 @@ void OutputMeter::paint (juce::Graphics& g)
         const auto bar = getBarBounds (2);
         const float c = valid ? juce::jlimit (-1.0f, 1.0f, lastCorrelation) : 0.0f;
         const float x0 = bar.getX() + bar.getWidth() / 2.0f;
-
-        g.setColour (vx::colours::panel.brighter (0.08f));
-        g.fillRoundedRectangle (bar, 1.5f * u);
-        g.setColour (juce::Colours::black.withAlpha (0.6f));
-        g.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY(), bar.getWidth(), std::max (0.75f * u, 1.0f)));
 
         if (dataArrived && valid)
         {

@@ -74,8 +74,8 @@ public:
 
     // Row geometry: the bar of row 0 "L", 1 "R", 2 "Corr".
     juce::Rectangle<float> getBarBounds (int row) const;
-    // What a change of the shown values repaints: the bars and what they draw beyond themselves.
-    juce::Rectangle<int> getBarsArea() const;
+    // What a change of a row's shown value repaints: its bar and what it draws beyond it.
+    juce::Rectangle<int> getBarArea (int row) const;
 
 private:
     AnalysisTap& tap;
