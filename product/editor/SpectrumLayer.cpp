@@ -71,6 +71,8 @@ void SpectrumLayer::ensureSize (int width, int height)
     spanLow.assign ((size_t) width, noSpan);
     spanHigh.assign ((size_t) width, -noSpan);
     lineBand.assign ((size_t) width, 0);
+    edgeX.assign ((size_t) width, {});
+    edgeY.assign ((size_t) width, {});
     runEnd.assign ((size_t) width, width);
 }
 
@@ -154,16 +156,23 @@ void SpectrumLayer::traceCurve (const Frame& f, int columns, int rows)
             continue;
         while (s < n - 1 && f.x[(size_t) s] < from)
             ++s;
-        float low = yOnSegment (f, s, from), high = low;
+        const float yFrom = yOnSegment (f, s, from);
+        float low = yFrom, high = yFrom, lowX = from, highX = from;
         int e = s;
         for (; e < n && f.x[(size_t) e] < to; ++e)
         {
-            low = std::min (low, f.y[(size_t) e]);
-            high = std::max (high, f.y[(size_t) e]);
+            const float y = f.y[(size_t) e];
+            if (y < low) { low = y; lowX = f.x[(size_t) e]; }
+            if (y > high) { high = y; highX = f.x[(size_t) e]; }
         }
         const float yEnd = yOnSegment (f, std::min (std::max (e, 1), n - 1), to);
-        spanLow[(size_t) i] = std::min (low, yEnd);
-        spanHigh[(size_t) i] = std::max (high, yEnd);
+        if (yEnd < low) { low = yEnd; lowX = to; }
+        if (yEnd > high) { high = yEnd; highX = to; }
+        spanLow[(size_t) i] = low;
+        spanHigh[(size_t) i] = high;
+        // Where the line enters and leaves the column, and its highest and lowest points in it.
+        edgeX[(size_t) i] = { from, to, lowX, highX };
+        edgeY[(size_t) i] = { yFrom, yEnd, low, high };
         if (! (centre >= first && centre <= last))
             lineBand[(size_t) i] = f.band[(size_t) std::min (std::max (e, 1), n - 1)];
     }
@@ -206,12 +215,10 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
     const int columns = out.width, rows = out.height;
     const float wide = std::max (f.glowHalfWidth, 0.0f), core = std::max (f.coreHalfWidth, 0.0f);
     const int reach = std::min ((int) std::ceil (wide), maxReach);
-    std::array<float, maxReach + 1> wideAt {}, coreAt {};
+    std::array<float, maxReach + 1> wideAt {};
+    const int coreReach = (int) std::ceil (core + 0.5f);
     for (int d = 0; d <= reach; ++d)
-    {
         wideAt[(size_t) d] = (float) d <= wide ? std::sqrt (wide * wide - (float) (d * d)) : -1.0f;
-        coreAt[(size_t) d] = (float) d <= core ? std::sqrt (core * core - (float) (d * d)) : -1.0f;
-    }
 
     std::array<juce::uint32, 3> glow, bright;
     std::array<int, 3> glowAlpha {}, brightAlpha {};
@@ -224,9 +231,11 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
     }
 
     // Each column's part of the round-capped strokes: the union of discs swept along the line,
-    // taken as one span from the highest to the lowest point the discs of the nearby columns reach.
+    // taken as one span from the highest to the lowest point that the discs of the nearby
+    // columns reach.
     for (int i = 0; i < columns; ++i)
     {
+        const float centre = (float) i + 0.5f;
         float wideTop = noSpan, wideBottom = -noSpan, coreTop = noSpan, coreBottom = -noSpan;
         int band = -1, bandDistance = maxReach + 1;
         for (int j = std::max (0, i - reach), end = std::min (columns - 1, i + reach); j <= end; ++j)
@@ -239,10 +248,26 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
                 wideTop = std::min (wideTop, spanLow[(size_t) j] - wideAt[(size_t) d]);
                 wideBottom = std::max (wideBottom, spanHigh[(size_t) j] + wideAt[(size_t) d]);
             }
-            if (coreAt[(size_t) d] >= 0.0f)
+            if (d == 0)
             {
-                coreTop = std::min (coreTop, spanLow[(size_t) j] - coreAt[(size_t) d]);
-                coreBottom = std::max (coreBottom, spanHigh[(size_t) j] + coreAt[(size_t) d]);
+                coreTop = std::min (coreTop, spanLow[(size_t) j] - core);
+                coreBottom = std::max (coreBottom, spanHigh[(size_t) j] + core);
+            }
+            else if (d <= coreReach)
+            {
+                // The narrow core follows every turn of the line: a nearby column adds the discs
+                // around its turning points and where the line leaves it, not the whole of its
+                // range.
+                for (int side = 0; side < 4; ++side)
+                {
+                    const float dx = edgeX[(size_t) j][(size_t) side] - centre;
+                    const float reach2 = core * core - dx * dx;
+                    if (reach2 <= 0.0f)
+                        continue;
+                    const float extent = std::sqrt (reach2), y = edgeY[(size_t) j][(size_t) side];
+                    coreTop = std::min (coreTop, y - extent);
+                    coreBottom = std::max (coreBottom, y + extent);
+                }
             }
             if (d < bandDistance)
             {

@@ -76,6 +76,8 @@ private:
     std::vector<int> runEnd;          // per first column of a run of columns with the same bands
     std::vector<float> spanLow, spanHigh; // the line's y range inside each column
     std::vector<juce::uint8> lineBand;
+    // Per column: where the line enters and leaves it, and its highest and lowest points in it.
+    std::vector<std::array<float, 4>> edgeX, edgeY;
 
     void ensureSize (int width, int height);
     void fillTints (const Frame& frame, int rows);
