@@ -3,6 +3,7 @@
 #include "test_views_support.h"
 
 #include "kit/Theme.h"
+#include "product/editor/CrossoverSpectrum.h"
 #include "product/editor/OrbitStage.h"
 #include "product/editor/StereoTools.h"
 
@@ -178,10 +179,13 @@ TEST (ViewRepaints, WhatAChangeRepaintsShowsWhatAWholePaintShows)
     halvane::OrbitStage stage (*processor);
     halvane::OutputMeter meter (tap);
     halvane::StereoTools tools (*processor);
+    halvane::CrossoverSpectrum spectrum (*processor, tap);
     stage.setBounds (0, 0, 240, 96);
+    spectrum.setBounds (0, 0, 600, 96);
     meter.setBounds (0, 0, 200, 96);
     tools.setBounds (0, 0, 180, 90);
-    for (juce::Component* view : { (juce::Component*) &stage, (juce::Component*) &meter, (juce::Component*) &tools })
+    for (juce::Component* view : { (juce::Component*) &stage, (juce::Component*) &meter, (juce::Component*) &tools,
+                                   (juce::Component*) &spectrum })
         view->setVisible (true); // hidden components ask for no repaints
 
     struct Case
@@ -210,6 +214,22 @@ TEST (ViewRepaints, WhatAChangeRepaintsShowsWhatAWholePaintShows)
               for (int b = 0; b < 3; ++b)
                   live.bandLevel[(size_t) b].store (step == 1 ? 0.8f / (float) (b + 1) : 0.05f * (float) (b + step));
               tools.refreshLevels();
+          } },
+        { "spectrum", spectrum, [&] (int step)
+          {
+              // Quiet noise: much of the line lies along the plot's bottom, its glow reaching
+              // below it.
+              juce::Random random (step + 1);
+              std::array<float, halvane::AnalysisFifo::blockSize> l, r;
+              for (int b = 0; b < 8; ++b)
+              {
+                  for (size_t i = 0; i < l.size(); ++i)
+                      l[i] = r[i] = 0.0003f * (float) (step + 1) * (random.nextFloat() * 2.0f - 1.0f);
+                  processor->analysisFifo.push (l.data(), r.data());
+              }
+              for (int b = 0; b < 3; ++b)
+                  live.bandLevel[(size_t) b].store (0.02f * (float) (b + 1 + step));
+              spectrum.tick (1.0 / 60.0);
           } },
     };
 
