@@ -5,6 +5,7 @@
 #include "kit/Theme.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace halvane
 {
@@ -12,7 +13,92 @@ namespace halvane
 namespace
 {
 constexpr float halfPi = juce::MathConstants<float>::halfPi;
+
+// Blends the premultiplied pixel src over the premultiplied ARGB word p.
+inline void blendOver (juce::uint32& p, juce::uint32 srcRB, juce::uint32 srcAG, juce::uint32 srcAlpha) noexcept
+{
+    const juce::uint32 keep = 256 - srcAlpha;
+    const juce::uint32 rb = (srcRB + (((p & 0xff00ffu) * keep) >> 8)) & 0xff00ffu;
+    const juce::uint32 ag = (srcAG + ((((p >> 8) & 0xff00ffu) * keep) >> 8)) & 0xff00ffu;
+    p = rb | (ag << 8);
+}
+
+// The colour c scaled by a (0..256) as premultiplied halves: red and blue, alpha and green.
+inline void premultiplied (juce::Colour c, juce::uint32 a, juce::uint32& rb, juce::uint32& ag, juce::uint32& alpha) noexcept
+{
+    const auto p = c.getPixelARGB(); // premultiplied
+    const juce::uint32 word = p.getNativeARGB();
+    rb = (((word & 0xff00ffu) * a) >> 8) & 0xff00ffu;
+    ag = ((((word >> 8) & 0xff00ffu) * a) >> 8) & 0xff00ffu;
+    alpha = (ag >> 16) + ((ag >> 16) >> 7); // 0..256
+}
 } // namespace
+
+void OrbitStage::drawArc (juce::Image::BitmapData& out, juce::Rectangle<int> area, const ArcShape& arc) const
+{
+    // Every pixel of the ring around the orbit inside area: its distance to the arc (to the
+    // circle inside the arc's angles, else to the nearer end) gives the coverage of both
+    // strokes with their rounded ends, anti-aliased over one pixel.
+    const float outer = arc.r + arc.wide + 1.0f, inner = std::max (arc.r - arc.wide - 1.0f, 0.0f);
+    const float s0x = std::sin (arc.start), s0y = std::cos (arc.start);
+    const float s1x = std::sin (arc.end), s1y = std::cos (arc.end);
+    const float p0x = arc.cx + s0x * arc.r, p0y = arc.cy - s0y * arc.r;
+    const float p1x = arc.cx + s1x * arc.r, p1y = arc.cy - s1y * arc.r;
+
+    juce::uint32 wideRB, wideAG, wideAlpha, coreRB, coreAG, coreAlpha;
+    premultiplied (arc.wideColour, 256, wideRB, wideAG, wideAlpha);
+    premultiplied (arc.coreColour, 256, coreRB, coreAG, coreAlpha);
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const float dy = (float) y + 0.5f - arc.cy;
+        if (std::abs (dy) >= outer)
+            continue;
+        const float xOuter = std::sqrt (outer * outer - dy * dy);
+        const float xInner = std::abs (dy) < inner ? std::sqrt (inner * inner - dy * dy) : 0.0f;
+        auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y - area.getY()));
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const float from = side == 0 ? arc.cx - xOuter : arc.cx + xInner;
+            const float to = side == 0 ? arc.cx - xInner : arc.cx + xOuter;
+            const int x0 = std::max (area.getX(), (int) std::floor (from));
+            const int x1 = std::min (area.getRight(), (int) std::ceil (to));
+            for (int x = x0; x < x1; ++x)
+            {
+                const float px = (float) x + 0.5f, py = (float) y + 0.5f;
+                const float wx = px - arc.cx, wy = arc.cy - py; // clockwise angles from straight up
+                float d;
+                if (wx * s0y - wy * s0x >= 0.0f && s1x * wy - s1y * wx >= 0.0f)
+                    d = std::abs (std::sqrt (wx * wx + wy * wy) - arc.r);
+                else
+                    d = std::sqrt (std::min ((px - p0x) * (px - p0x) + (py - p0y) * (py - p0y),
+                                             (px - p1x) * (px - p1x) + (py - p1y) * (py - p1y)));
+
+                const float wideCover = arc.wide + 0.5f - d;
+                if (wideCover <= 0.0f)
+                    continue;
+                auto& p = row[x - area.getX()];
+                if (wideCover >= 1.0f)
+                    blendOver (p, wideRB, wideAG, wideAlpha);
+                else
+                {
+                    const auto a = (juce::uint32) (wideCover * 256.0f);
+                    blendOver (p, (((wideRB * a) >> 8) & 0xff00ffu), (((wideAG * a) >> 8) & 0xff00ffu), (wideAlpha * a) >> 8);
+                }
+
+                const float coreCover = arc.core + 0.5f - d;
+                if (coreCover >= 1.0f)
+                    blendOver (p, coreRB, coreAG, coreAlpha);
+                else if (coreCover > 0.0f)
+                {
+                    const auto a = (juce::uint32) (coreCover * 256.0f);
+                    blendOver (p, (((coreRB * a) >> 8) & 0xff00ffu), (((coreAG * a) >> 8) & 0xff00ffu), (coreAlpha * a) >> 8);
+                }
+            }
+        }
+    }
+}
 
 //==============================================================================
 OrbitStage::OrbitStage (HalvaneProcessor& processorIn) : processor (processorIn) {}
@@ -131,34 +217,73 @@ void OrbitStage::paint (juce::Graphics& g)
     const float W = (float) getWidth(), H = (float) getHeight();
     const float scale = vx::physicalScale (g);
 
-    drawCached (g, backgroundCache, W, H, scale, [&] (juce::Graphics& ig) { drawBackground (ig, scale); });
+    {
+        // The kept picture, made anew when its size changed; it is copied below with the arcs.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (juce::Rectangle<int>());
+        drawCached (g, backgroundCache, W, H, scale, [&] (juce::Graphics& ig) { drawBackground (ig, scale); });
+    }
 
     const float cx = W / 2.0f, cy = H - 6.0f * u;
     const float R = std::max (std::min (H - 12.0f * u, W / 2.0f - 10.0f * u), 0.0f);
     const auto& live = processor.liveState;
+
+    // The arcs are drawn over a copy of the kept picture, in device pixels, where the clip lets
+    // anything show: two strokes an arc would cost JUCE an outline and an edge table each.
+    const auto clip = g.getClipBounds();
+    const auto device = juce::Rectangle<float> ((float) clip.getX() * scale, (float) clip.getY() * scale,
+                                                (float) clip.getWidth() * scale, (float) clip.getHeight() * scale)
+                            .getSmallestIntegerContainer()
+                            .getIntersection (backgroundCache.getBounds());
+    if (device.isEmpty())
+        return;
+    if (stagePicture.getWidth() != backgroundCache.getWidth() || stagePicture.getHeight() != backgroundCache.getHeight())
+        stagePicture = juce::Image (juce::Image::ARGB, backgroundCache.getWidth(), backgroundCache.getHeight(), false,
+                                    juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData from (backgroundCache, device.getX(), device.getY(), device.getWidth(), device.getHeight(),
+                                            juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (stagePicture, device.getX(), device.getY(), device.getWidth(), device.getHeight(),
+                                    juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < device.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) device.getWidth() * 4);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto c = vx::accentColour (i);
+            const auto arc = arcFor (live.live[(size_t) (3 * i)].load (std::memory_order_relaxed),
+                                     live.live[(size_t) (3 * i + 1)].load (std::memory_order_relaxed),
+                                     live.bandLevel[(size_t) i].load (std::memory_order_relaxed));
+            const float k = arc.brightness;
+            ArcShape shape;
+            shape.cx = cx * scale - (float) device.getX();
+            shape.cy = cy * scale - (float) device.getY();
+            shape.r = (0.42f + 0.29f * (float) i) * R * scale;
+            shape.start = arc.start;
+            shape.end = arc.end;
+            shape.wide = 2.5f * u * scale; // the strokes are 5 and 1.6 units thick
+            shape.core = 0.8f * u * scale;
+            shape.wideColour = c.withAlpha (0.16f * k);
+            shape.coreColour = c.brighter (0.15f).withAlpha (k);
+            drawArc (to, { 0, 0, device.getWidth(), device.getHeight() }, shape);
+        }
+    }
+    vx::drawPictureUnderClip (g, stagePicture, scale);
 
     for (int i = 0; i < 3; ++i)
     {
         // What a partial repaint shows of band i is its arc now; a repaint that did not reach
         // all of it keeps the area it had painted before too.
         const auto area = bandArea (i);
-        const auto clip = g.getClipBounds();
         paintedAreas[(size_t) i] = clip.contains (paintedAreas[(size_t) i]) ? area : area.getUnion (paintedAreas[(size_t) i]);
 
+        // Its dot, over the arcs (a dot's glow reaches no other band's orbit).
         const auto c = vx::accentColour (i);
         const float r = (0.42f + 0.29f * (float) i) * R;
         const auto arc = arcFor (live.live[(size_t) (3 * i)].load (std::memory_order_relaxed),
                                  live.live[(size_t) (3 * i + 1)].load (std::memory_order_relaxed),
                                  live.bandLevel[(size_t) i].load (std::memory_order_relaxed));
         const float k = arc.brightness;
-
-        arcPath.clear();
-        arcPath.addCentredArc (cx, cy, r, r, 0.0f, arc.start, arc.end, true);
-        g.setColour (c.withAlpha (0.16f * k));
-        g.strokePath (arcPath, juce::PathStrokeType (5.0f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (c.brighter (0.15f).withAlpha (k));
-        g.strokePath (arcPath, juce::PathStrokeType (1.6f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
         const juce::Point<float> dot (cx + std::sin (arc.centre) * r, cy - std::cos (arc.centre) * r);
         g.setGradientFill (juce::ColourGradient (c.withAlpha (0.5f * k), dot, c.withAlpha (0.0f),
                                                  dot.translated (6.0f * u, 0.0f), true));

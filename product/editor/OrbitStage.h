@@ -41,7 +41,7 @@ private:
     HalvaneProcessor& processor;
     float lastSignature = -1.0f;
     juce::Image backgroundCache;
-    juce::Path arcPath, orbitPath, areaPath;
+    juce::Path orbitPath, areaPath;
     std::array<juce::Rectangle<int>, 3> paintedAreas; // each band's arc area at its last paint
 
     // What band i's arc covers now (its stroke and its dot's glow), in pixels.
@@ -50,6 +50,16 @@ private:
     float fontUnit = -1.0f;
 
     void drawBackground (juce::Graphics& g, float scale);
+
+    // The kept picture with the arcs drawn over it where the last paint's clip reached.
+    juce::Image stagePicture;
+    struct ArcShape
+    {
+        float cx = 0, cy = 0, r = 0, start = 0, end = 0; // device pixels of the drawn area; angles
+        float wide = 0, core = 0;                        // the two strokes' half thicknesses
+        juce::Colour wideColour, coreColour;
+    };
+    void drawArc (juce::Image::BitmapData& out, juce::Rectangle<int> area, const ArcShape& arc) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbitStage)
 };
