@@ -238,6 +238,11 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
         const float centre = (float) i + 0.5f;
         float wideTop = noSpan, wideBottom = -noSpan, coreTop = noSpan, coreBottom = -noSpan;
         int band = -1, bandDistance = maxReach + 1;
+        if (spanLow[(size_t) i] != noSpan)
+        {
+            coreTop = spanLow[(size_t) i] - core;
+            coreBottom = spanHigh[(size_t) i] + core;
+        }
         for (int j = std::max (0, i - reach), end = std::min (columns - 1, i + reach); j <= end; ++j)
         {
             if (spanLow[(size_t) j] == noSpan)
@@ -248,12 +253,7 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
                 wideTop = std::min (wideTop, spanLow[(size_t) j] - wideAt[(size_t) d]);
                 wideBottom = std::max (wideBottom, spanHigh[(size_t) j] + wideAt[(size_t) d]);
             }
-            if (d == 0)
-            {
-                coreTop = std::min (coreTop, spanLow[(size_t) j] - core);
-                coreBottom = std::max (coreBottom, spanHigh[(size_t) j] + core);
-            }
-            else if (d <= coreReach)
+            if (d != 0 && d <= coreReach)
             {
                 // The narrow core follows every turn of the line: a nearby column adds the discs
                 // around its turning points and where the line leaves it, not the whole of its
@@ -261,10 +261,10 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
                 for (int side = 0; side < 4; ++side)
                 {
                     const float dx = edgeX[(size_t) j][(size_t) side] - centre;
-                    const float reach2 = core * core - dx * dx;
-                    if (reach2 <= 0.0f)
-                        continue;
-                    const float extent = std::sqrt (reach2), y = edgeY[(size_t) j][(size_t) side];
+                    const float reach2 = core * core - dx * dx, y = edgeY[(size_t) j][(size_t) side];
+                    if (reach2 <= 0.0f || (y - core >= coreTop && y + core <= coreBottom))
+                        continue; // no disc there, or one inside the span already
+                    const float extent = std::sqrt (reach2);
                     coreTop = std::min (coreTop, y - extent);
                     coreBottom = std::max (coreBottom, y + extent);
                 }
@@ -283,24 +283,43 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
         const auto glowColour = glow[(size_t) band], coreColour = bright[(size_t) band];
         const auto fullGlow = (juce::uint32) glowAlpha[(size_t) band];
         const auto fullCore = (juce::uint32) brightAlpha[(size_t) band];
+        // Rows wholly inside the glow or the core take their colour at once; only the few rows
+        // at the ends of either span are covered in part.
+        const int coreFrom = (int) std::ceil (coreTop), coreTo = (int) std::floor (coreBottom);
+        const int glowFrom = (int) std::ceil (wideTop), glowTo = (int) std::floor (wideBottom);
+        const std::size_t stride = (std::size_t) out.lineStride;
+        auto* column = reinterpret_cast<juce::uint8*> (&pixelAt (out, i, 0));
         for (int y = fromRow; y < toRow; ++y)
         {
-            auto& word = pixelAt (out, i, y);
-            const float top = (float) y, bottom = top + 1.0f;
-            if (top >= coreTop && bottom <= coreBottom && fullCore >= 256)
+            auto& word = *reinterpret_cast<juce::uint32*> (column + stride * (std::size_t) y);
+            const bool inCore = y >= coreFrom && y < coreTo;
+            if (inCore && fullCore >= 256)
             {
                 word = coreColour; // inside the opaque core
                 continue;
             }
-
-            const float w = std::min (bottom, wideBottom) - std::max (top, wideTop);
-            if (w >= 1.0f)
+            if (y >= glowFrom && y < glowTo)
+            {
                 blend (word, glowColour, fullGlow);
-            else if (w > 0.0f)
-                blend (word, glowColour, (juce::uint32) juce::roundToInt (w * (float) fullGlow));
-            const float c = std::min (bottom, coreBottom) - std::max (top, coreTop);
-            if (c > 0.0f)
-                blend (word, coreColour, (juce::uint32) juce::roundToInt (std::min (c, 1.0f) * (float) fullCore));
+            }
+            else
+            {
+                const float top = (float) y;
+                const float w = std::min (top + 1.0f, wideBottom) - std::max (top, wideTop);
+                if (w > 0.0f)
+                    blend (word, glowColour, (juce::uint32) juce::roundToInt (std::min (w, 1.0f) * (float) fullGlow));
+            }
+            if (inCore)
+            {
+                blend (word, coreColour, fullCore);
+            }
+            else if (coreTop < coreBottom)
+            {
+                const float top = (float) y;
+                const float c = std::min (top + 1.0f, coreBottom) - std::max (top, coreTop);
+                if (c > 0.0f)
+                    blend (word, coreColour, (juce::uint32) juce::roundToInt (std::min (c, 1.0f) * (float) fullCore));
+            }
         }
     }
 }
