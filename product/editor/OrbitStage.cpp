@@ -100,6 +100,46 @@ void OrbitStage::drawArc (juce::Image::BitmapData& out, juce::Rectangle<int> are
     }
 }
 
+void OrbitStage::drawDot (juce::Image::BitmapData& out, juce::Rectangle<int> area, float x, float y, float glowRadius,
+                          juce::Colour glowColour, float dotRadius, juce::Colour dotColour) const
+{
+    // A glow fading from glowColour at the centre to nothing at glowRadius (a radial gradient's
+    // ramp), and over it a disc of dotRadius, its edge anti-aliased over one pixel.
+    juce::uint32 glowRB, glowAG, glowAlpha, dotRB, dotAG, dotAlpha;
+    premultiplied (glowColour, 256, glowRB, glowAG, glowAlpha);
+    premultiplied (dotColour, 256, dotRB, dotAG, dotAlpha);
+    const auto box = juce::Rectangle<float> (x - glowRadius, y - glowRadius, 2.0f * glowRadius, 2.0f * glowRadius)
+                         .getSmallestIntegerContainer()
+                         .getIntersection (area);
+    if (! (glowRadius > 0.0f))
+        return;
+
+    for (int py = box.getY(); py < box.getBottom(); ++py)
+    {
+        auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (py - area.getY()));
+        const float dy = (float) py + 0.5f - y;
+        for (int px = box.getX(); px < box.getRight(); ++px)
+        {
+            const float dx = (float) px + 0.5f - x;
+            const float d = std::sqrt (dx * dx + dy * dy);
+            if (d >= glowRadius)
+                continue;
+            auto& p = row[px - area.getX()];
+            const auto a = (juce::uint32) ((1.0f - d / glowRadius) * 256.0f);
+            blendOver (p, ((glowRB * a) >> 8) & 0xff00ffu, ((glowAG * a) >> 8) & 0xff00ffu, (glowAlpha * a) >> 8);
+
+            const float cover = dotRadius + 0.5f - d;
+            if (cover >= 1.0f)
+                blendOver (p, dotRB, dotAG, dotAlpha);
+            else if (cover > 0.0f)
+            {
+                const auto c = (juce::uint32) (cover * 256.0f);
+                blendOver (p, ((dotRB * c) >> 8) & 0xff00ffu, ((dotAG * c) >> 8) & 0xff00ffu, (dotAlpha * c) >> 8);
+            }
+        }
+    }
+}
+
 //==============================================================================
 OrbitStage::OrbitStage (HalvaneProcessor& processorIn) : processor (processorIn) {}
 OrbitStage::~OrbitStage() = default;
@@ -265,7 +305,14 @@ void OrbitStage::paint (juce::Graphics& g)
             shape.core = 0.8f * u * scale;
             shape.wideColour = c.withAlpha (0.16f * k);
             shape.coreColour = c.brighter (0.15f).withAlpha (k);
-            drawArc (to, { 0, 0, device.getWidth(), device.getHeight() }, shape);
+            const juce::Rectangle<int> all (0, 0, device.getWidth(), device.getHeight());
+            drawArc (to, all, shape);
+
+            // The dot at the arc's centre.
+            const float r = (0.42f + 0.29f * (float) i) * R;
+            drawDot (to, all, (cx + std::sin (arc.centre) * r) * scale - (float) device.getX(),
+                     (cy - std::cos (arc.centre) * r) * scale - (float) device.getY(), 6.0f * u * scale,
+                     c.withAlpha (0.5f * k), 2.0f * u * scale, c.brighter (0.6f).withAlpha (k));
         }
     }
     vx::drawPictureUnderClip (g, stagePicture, scale);
@@ -276,20 +323,6 @@ void OrbitStage::paint (juce::Graphics& g)
         // all of it keeps the area it had painted before too.
         const auto area = bandArea (i);
         paintedAreas[(size_t) i] = clip.contains (paintedAreas[(size_t) i]) ? area : area.getUnion (paintedAreas[(size_t) i]);
-
-        // Its dot, over the arcs (a dot's glow reaches no other band's orbit).
-        const auto c = vx::accentColour (i);
-        const float r = (0.42f + 0.29f * (float) i) * R;
-        const auto arc = arcFor (live.live[(size_t) (3 * i)].load (std::memory_order_relaxed),
-                                 live.live[(size_t) (3 * i + 1)].load (std::memory_order_relaxed),
-                                 live.bandLevel[(size_t) i].load (std::memory_order_relaxed));
-        const float k = arc.brightness;
-        const juce::Point<float> dot (cx + std::sin (arc.centre) * r, cy - std::cos (arc.centre) * r);
-        g.setGradientFill (juce::ColourGradient (c.withAlpha (0.5f * k), dot, c.withAlpha (0.0f),
-                                                 dot.translated (6.0f * u, 0.0f), true));
-        g.fillEllipse (dot.x - 6.0f * u, dot.y - 6.0f * u, 12.0f * u, 12.0f * u);
-        g.setColour (c.brighter (0.6f).withAlpha (k));
-        g.fillEllipse (dot.x - 2.0f * u, dot.y - 2.0f * u, 4.0f * u, 4.0f * u);
     }
 
     g.setColour (vx::colours::text.withAlpha ((juce::uint8) 178));

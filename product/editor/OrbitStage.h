@@ -60,6 +60,8 @@ private:
         juce::Colour wideColour, coreColour;
     };
     void drawArc (juce::Image::BitmapData& out, juce::Rectangle<int> area, const ArcShape& arc) const;
+    void drawDot (juce::Image::BitmapData& out, juce::Rectangle<int> area, float x, float y, float glowRadius,
+                  juce::Colour glowColour, float dotRadius, juce::Colour dotColour) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbitStage)
 };
