@@ -386,6 +386,54 @@ juce::Rectangle<float> OutputMeter::getBarBounds (int row) const
     return { content.getX() + labelWidth, rowY + (rowH - barHeight) / 2.0f, content.getWidth() - labelWidth, barHeight };
 }
 
+void OutputMeter::drawFill (juce::Graphics& g, juce::Rectangle<float> bar, float f, float scale)
+{
+    // A peak bar's fill over its first f pixels: a horizontal ramp from 0xff477b69 at the bar's
+    // start to 0xff64ad94 at the fill's end, made as one row of device pixels (its ends covered
+    // in part, the rest of the bar clear) that every row repeats, the top and bottom rows at
+    // their coverage, and drawn as one picture of the bar's size.
+    const auto device = juce::Rectangle<float> (bar.getX() * scale, bar.getY() * scale, f * scale, bar.getHeight() * scale);
+    const auto pixels = (bar * scale).getSmallestIntegerContainer();
+    if (pixels.isEmpty() || ! (f > 0.0f))
+        return;
+    if (fillPicture.getWidth() != pixels.getWidth() || fillPicture.getHeight() != pixels.getHeight())
+        fillPicture = juce::Image (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), false, juce::SoftwareImageType());
+
+    const juce::Colour from (0xff477b69), to (0xff64ad94);
+    juce::Image::BitmapData out (fillPicture, juce::Image::BitmapData::writeOnly);
+    auto* first = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (0));
+    for (int x = 0; x < out.width; ++x)
+    {
+        const float left = (float) (pixels.getX() + x), right = left + 1.0f;
+        const float cover = std::min (right, device.getRight()) - std::max (left, device.getX());
+        if (cover <= 0.0f)
+        {
+            first[x].setARGB (0, 0, 0, 0);
+            continue;
+        }
+        const float t = juce::jlimit (0.0f, 1.0f, (left + 0.5f - device.getX()) / std::max (device.getWidth(), 1.0e-6f));
+        auto c = from.interpolatedWith (to, t).getPixelARGB();
+        c.multiplyAlpha (juce::jlimit (0, 255, juce::roundToInt (std::min (cover, 1.0f) * 255.0f)));
+        first[x] = c;
+    }
+    for (int y = 1; y < out.height; ++y)
+        std::memcpy (out.getLinePointer (y), first, (size_t) out.width * sizeof (juce::PixelARGB));
+    for (int y = 0; y < out.height; ++y)
+    {
+        const float top = (float) (pixels.getY() + y);
+        const float cover = std::min (top + 1.0f, device.getBottom()) - std::max (top, device.getY());
+        if (cover >= 1.0f)
+            continue;
+        auto* row = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+        const int alpha = juce::jlimit (0, 255, juce::roundToInt (std::max (cover, 0.0f) * 255.0f));
+        for (int x = 0; x < out.width; ++x)
+            row[x].multiplyAlpha (alpha);
+    }
+
+    g.drawImageTransformed (fillPicture, juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
+                                             .scaled (1.0f / scale));
+}
+
 juce::Rectangle<float> OutputMeter::getCoveredPanel (float& cornerRadius) const
 {
     cornerRadius = 8.0f * unit();
@@ -434,11 +482,7 @@ void OutputMeter::paint (juce::Graphics& g)
 
         const float f = std::max (p * bar.getWidth(), 0.0f);
         if (f > 0.0f)
-        {
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff477b69), bar.getX(), 0.0f,
-                                                     juce::Colour (0xff64ad94), bar.getX() + f, 0.0f, false));
-            g.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY(), f, bar.getHeight()));
-        }
+            drawFill (g, bar, f, scale);
 
         if (p > 0.01f)
         {

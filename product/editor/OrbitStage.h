@@ -99,6 +99,9 @@ private:
     juce::Font labelFont;
     float fontUnit = -1.0f;
 
+    juce::Image fillPicture; // a peak bar's fill, at the bar's device pixel size
+    void drawFill (juce::Graphics& g, juce::Rectangle<float> bar, float fill, float scale);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputMeter)
 };
 
