@@ -216,7 +216,8 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
     const float wide = std::max (f.glowHalfWidth, 0.0f), core = std::max (f.coreHalfWidth, 0.0f);
     const int reach = std::min ((int) std::ceil (wide), maxReach);
     std::array<float, maxReach + 1> wideAt {};
-    const int coreReach = (int) std::ceil (core + 0.5f);
+    // A point of column j lies at least |j - i| - 0.5 away from column i's centre.
+    const int coreReach = (int) std::floor (core + 0.5f);
     for (int d = 0; d <= reach; ++d)
         wideAt[(size_t) d] = (float) d <= wide ? std::sqrt (wide * wide - (float) (d * d)) : -1.0f;
 
@@ -283,6 +284,8 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
         const auto glowColour = glow[(size_t) band], coreColour = bright[(size_t) band];
         const auto fullGlow = (juce::uint32) glowAlpha[(size_t) band];
         const auto fullCore = (juce::uint32) brightAlpha[(size_t) band];
+        const juce::uint32 glowKeep = 256 - fullGlow, glowRB = (glowColour & 0xff00ffu) * fullGlow,
+                           glowG = (glowColour & 0xff00u) * fullGlow;
         // Rows wholly inside the glow or the core take their colour at once; only the few rows
         // at the ends of either span are covered in part.
         const int coreFrom = (int) std::ceil (coreTop), coreTo = (int) std::floor (coreBottom);
@@ -300,7 +303,9 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
             }
             if (y >= glowFrom && y < glowTo)
             {
-                blend (word, glowColour, fullGlow);
+                const juce::uint32 rb = (((word & 0xff00ffu) * glowKeep + glowRB) >> 8) & 0xff00ffu;
+                const juce::uint32 g = (((word & 0xff00u) * glowKeep + glowG) >> 8) & 0xff00u;
+                word = 0xff000000u | rb | g;
             }
             else
             {
