@@ -172,6 +172,13 @@ void CrossoverSpectrum::updateFonts()
     fontUnit = u;
     labelFont = vx::archivoFont (10.0f * u, true);
     monoLabelFont = vx::fontFromTypeface (vx::monoRegularTypeface(), 10.0f * u, juce::Font::plain);
+
+    // How far below the top of its 12-unit box the lowest glyph of a label or readout reaches,
+    // laid out as drawText lays them out.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (monoLabelFont, "0123456789.kHz", 0.0f, 0.0f);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), 0.0f, 0.0f, 1000.0f, 12.0f * u, juce::Justification::centred);
+    readoutGlyphBottom = glyphs.getBoundingBox (0, -1, false).getBottom();
 }
 
 void CrossoverSpectrum::drawGrid (juce::Graphics& g, float u) const
@@ -396,9 +403,12 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
 
     // 4. Decade labels, left out next to a split, and 5. the crossover readouts, when their row
     // is being repainted.
+    // A repaint that starts below their glyphs (a new analysis's) leaves them out.
     const float readoutTop = plot.getY() - 13.0f * u;
-    const auto readoutRow = juce::Rectangle<float> (plot.getX(), readoutTop, plot.getWidth(), 12.0f * u);
-    if (g.clipRegionIntersects (readoutRow.getSmallestIntegerContainer()))
+    const auto glyphRow = juce::Rectangle<float>::leftTopRightBottom (plot.getX() - 16.0f * u, readoutTop,
+                                                                       plot.getRight() + 16.0f * u,
+                                                                       readoutTop + readoutGlyphBottom + 2.0f);
+    if (g.clipRegionIntersects (glyphRow.getSmallestIntegerContainer()))
     {
         g.setFont (monoLabelFont);
         g.setColour (vx::colours::textMuted.withAlpha ((juce::uint8) 191));

@@ -87,6 +87,7 @@ private:
     std::array<float, 2> readoutValues { -1.0f, -1.0f };
     juce::Font labelFont, monoLabelFont;
     float fontUnit = -1.0f;
+    float readoutGlyphBottom = 0.0f; // below the top of the readout row, for monoLabelFont
 
     float splitValue (int split) const noexcept;
     float currentPlainValue (int split) const;
