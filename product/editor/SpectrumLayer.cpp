@@ -214,12 +214,12 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
 
     const int columns = out.width, rows = out.height;
     const float wide = std::max (f.glowHalfWidth, 0.0f), core = std::max (f.coreHalfWidth, 0.0f);
-    const int reach = std::min ((int) std::ceil (wide), maxReach);
+    const int reach = std::min ((int) std::floor (wide), maxReach);
     std::array<float, maxReach + 1> wideAt {};
-    // A point of column j lies at least |j - i| - 0.5 away from column i's centre.
-    const int coreReach = (int) std::floor (core + 0.5f);
     for (int d = 0; d <= reach; ++d)
-        wideAt[(size_t) d] = (float) d <= wide ? std::sqrt (wide * wide - (float) (d * d)) : -1.0f;
+        wideAt[(size_t) d] = std::sqrt (wide * wide - (float) (d * d));
+    // A point of column j lies at least |j - i| - 0.5 away from column i's centre.
+    const int coreReach = std::min ((int) std::floor (core + 0.5f), maxReach);
 
     std::array<juce::uint32, 3> glow, bright;
     std::array<int, 3> glowAlpha {}, brightAlpha {};
@@ -231,38 +231,55 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
         brightAlpha[b] = juce::roundToInt (f.coreColours[b].getFloatAlpha() * 256.0f);
     }
 
+    auto hasLine = [this] (int j) { return spanLow[(size_t) j] != noSpan; };
+
     // Each column's part of the round-capped strokes: the union of discs swept along the line,
     // taken as one span from the highest to the lowest point that the discs of the nearby
-    // columns reach.
+    // columns reach. A column without the line has an empty range (the largest float as its
+    // top, the lowest as its bottom), which leaves the span as it is.
     for (int i = 0; i < columns; ++i)
     {
         const float centre = (float) i + 0.5f;
-        float wideTop = noSpan, wideBottom = -noSpan, coreTop = noSpan, coreBottom = -noSpan;
-        int band = -1, bandDistance = maxReach + 1;
-        if (spanLow[(size_t) i] != noSpan)
+        float wideTop = noSpan, wideBottom = -noSpan;
+        const int first = std::max (0, i - reach), last = std::min (columns - 1, i + reach);
+        for (int j = first; j <= last; ++j)
+        {
+            const float extent = wideAt[(size_t) std::abs (j - i)];
+            wideTop = std::min (wideTop, spanLow[(size_t) j] - extent);
+            wideBottom = std::max (wideBottom, spanHigh[(size_t) j] + extent);
+        }
+        if (! (wideTop < wideBottom) || wideTop > 1.0e30f)
+            continue;
+
+        // The colour of the nearest column with the line.
+        int band = -1;
+        for (int d = 0; d <= reach && band < 0; ++d)
+        {
+            if (i - d >= 0 && hasLine (i - d))
+                band = lineBand[(size_t) (i - d)];
+            else if (i + d < columns && hasLine (i + d))
+                band = lineBand[(size_t) (i + d)];
+        }
+        if (band < 0)
+            continue;
+
+        // The narrow core follows every turn of the line: a nearby column adds the discs around
+        // its turning points and where the line leaves it, not the whole of its range.
+        float coreTop = noSpan, coreBottom = -noSpan;
+        if (hasLine (i))
         {
             coreTop = spanLow[(size_t) i] - core;
             coreBottom = spanHigh[(size_t) i] + core;
         }
-        for (int j = std::max (0, i - reach), end = std::min (columns - 1, i + reach); j <= end; ++j)
-        {
-            if (spanLow[(size_t) j] == noSpan)
-                continue;
-            const int d = std::abs (j - i);
-            if (wideAt[(size_t) d] >= 0.0f)
+        for (int d = 1; d <= coreReach; ++d)
+            for (const int j : { i - d, i + d })
             {
-                wideTop = std::min (wideTop, spanLow[(size_t) j] - wideAt[(size_t) d]);
-                wideBottom = std::max (wideBottom, spanHigh[(size_t) j] + wideAt[(size_t) d]);
-            }
-            if (d != 0 && d <= coreReach)
-            {
-                // The narrow core follows every turn of the line: a nearby column adds the discs
-                // around its turning points and where the line leaves it, not the whole of its
-                // range.
-                for (int side = 0; side < 4; ++side)
+                if (j < 0 || j >= columns || ! hasLine (j))
+                    continue;
+                for (size_t side = 0; side < 4; ++side)
                 {
-                    const float dx = edgeX[(size_t) j][(size_t) side] - centre;
-                    const float reach2 = core * core - dx * dx, y = edgeY[(size_t) j][(size_t) side];
+                    const float dx = edgeX[(size_t) j][side] - centre;
+                    const float reach2 = core * core - dx * dx, y = edgeY[(size_t) j][side];
                     if (reach2 <= 0.0f || (y - core >= coreTop && y + core <= coreBottom))
                         continue; // no disc there, or one inside the span already
                     const float extent = std::sqrt (reach2);
@@ -270,14 +287,6 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
                     coreBottom = std::max (coreBottom, y + extent);
                 }
             }
-            if (d < bandDistance)
-            {
-                bandDistance = d;
-                band = lineBand[(size_t) j];
-            }
-        }
-        if (band < 0 || wideTop >= wideBottom)
-            continue;
 
         const int fromRow = std::max (0, (int) std::floor (wideTop));
         const int toRow = std::min (rows, (int) std::ceil (wideBottom));
@@ -318,7 +327,7 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
             {
                 blend (word, coreColour, fullCore);
             }
-            else if (coreTop < coreBottom)
+            else if (coreTop < coreBottom && (y == coreFrom - 1 || y == coreTo))
             {
                 const float top = (float) y;
                 const float c = std::min (top + 1.0f, coreBottom) - std::max (top, coreTop);
