@@ -102,8 +102,9 @@ struct EditorFrameRig
     }
 
     // One display frame: every moving view's tick, the editor's refresh every other frame.
-    // Not inlined, so that a profiler (valgrind --tool=callgrind --toggle-collect='*EditorFrameRig*')
-    // can count the frame alone.
+    // Not inlined, so that a profiler can count the frame alone (valgrind --tool=callgrind
+    // --toggle-collect='*EditorFrameRig::tick*' --toggle-collect='*EditorFrameRig::paintDirty*';
+    // '*EditorFrameRig*' would count the constructor's whole paint too).
     __attribute__ ((noinline)) void tick()
     {
         clock += 1.0 / 60.0;

@@ -172,6 +172,13 @@ void CrossoverSpectrum::updateFonts()
     fontUnit = u;
     labelFont = vx::archivoFont (10.0f * u, true);
     monoLabelFont = vx::fontFromTypeface (vx::monoRegularTypeface(), 10.0f * u, juce::Font::plain);
+
+    // How far below the top of its 12-unit box the lowest glyph of a label or readout reaches,
+    // laid out as drawText lays them out.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (monoLabelFont, "0123456789.kHz", 0.0f, 0.0f);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), 0.0f, 0.0f, 1000.0f, 12.0f * u, juce::Justification::centred);
+    readoutGlyphBottom = glyphs.getBoundingBox (0, -1, false).getBottom();
 }
 
 void CrossoverSpectrum::drawGrid (juce::Graphics& g, float u) const
@@ -230,6 +237,115 @@ void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float s
     }
 }
 
+juce::Rectangle<int> CrossoverSpectrum::getLayerArea() const
+{
+    // The plot with the reach of the line's glow above it and to its sides, inside what a new
+    // analysis repaints.
+    const float u = unit();
+    const auto plot = getPlotArea();
+    const float reach = 2.3f * u + 1.0f;
+    const auto area = juce::Rectangle<float>::leftTopRightBottom (plot.getX() - reach, plot.getY() - reach,
+                                                                   plot.getRight() + reach, plot.getBottom() + 1.0f);
+    return area.getSmallestIntegerContainer().getIntersection (getMovingArea (false));
+}
+
+void CrossoverSpectrum::updateLetterMasks (float u, float scale)
+{
+    if (u == letterUnit && scale == letterScale)
+        return;
+    letterUnit = u;
+    letterScale = scale;
+
+    static const char* const letters[3] = { "L", "M", "H" };
+    const int width = std::max (juce::roundToInt (letterBoxWidth * u * scale), 1);
+    const int height = std::max (juce::roundToInt (12.0f * u * scale), 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        letterMasks[(size_t) i] = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+        juce::Graphics mg (letterMasks[(size_t) i]);
+        mg.addTransform (juce::AffineTransform::scale (scale));
+        mg.setColour (juce::Colours::white);
+        mg.setFont (labelFont);
+        mg.drawText (letters[i], juce::Rectangle<float> (0.0f, 0.0f, letterBoxWidth * u, 12.0f * u),
+                     juce::Justification::centred, false);
+    }
+}
+
+void CrossoverSpectrum::composeFrame (juce::Rectangle<int> device, float u, float scale)
+{
+    const auto plot = getPlotArea();
+    const float xLow = splitToX (0), xHigh = splitToX (1);
+    const float ox = (float) device.getX(), oy = (float) device.getY();
+    auto& f = frame;
+
+    f.plotLeft = plot.getX() * scale - ox;
+    f.plotRight = plot.getRight() * scale - ox;
+    f.plotTop = plot.getY() * scale - oy;
+    f.plotBottom = plot.getBottom() * scale - oy;
+    const float edges[4] = { plot.getX(), xLow, xHigh, plot.getRight() };
+    for (int i = 0; i < 4; ++i)
+        f.edges[i] = edges[i] * scale - ox;
+
+    updateLetterMasks (u, scale);
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto c = vx::accentColour (i);
+        const float p = gainToMeterPosition (processor.liveState.bandLevel[(size_t) i].load (std::memory_order_relaxed));
+        f.colours[(size_t) i] = c;
+        f.columnAlpha[(size_t) i] = c.withAlpha (0.04f + 0.2f * p).getFloatAlpha();
+        f.glowColours[(size_t) i] = c.brighter (0.2f);
+        f.coreColours[(size_t) i] = c.brighter (0.2f).brighter (0.15f);
+
+        // The letter sits centred under its column, as centred text in the column's box would.
+        const float centre = (edges[i] + std::max (edges[i + 1], edges[i])) * 0.5f;
+        auto& letter = f.letters[(size_t) i];
+        letter.mask = &letterMasks[(size_t) i];
+        letter.at = { juce::roundToInt ((centre - 0.5f * letterBoxWidth * u) * scale) - device.getX(),
+                      juce::roundToInt ((plot.getBottom() - 13.0f * u) * scale) - device.getY() };
+        letter.colour = c.withAlpha (0.45f + 0.45f * p);
+    }
+
+    f.glowHalfWidth = 2.0f * 1.15f * u * scale;  // the glow's stroke is four times the line's width
+    f.coreHalfWidth = 0.625f * 1.15f * u * scale; // its core 1.25 times
+    f.numPoints = 0;
+    if (spectrum.size() <= 1)
+        return;
+
+    const float sampleRate = std::max (processor.liveState.sampleRate.load (std::memory_order_relaxed), 80.0f);
+    updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1, scale);
+
+    auto levelOf = [this] (int k)
+    {
+        const float dB = juce::Decibels::gainToDecibels (std::max (spectrum[(size_t) k], 0.0f), -80.0f);
+        return juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
+    };
+
+    // One point per device pixel column: where several bins share a column (the upper octaves),
+    // the loudest of them stands for the column, at its own x.
+    for (int k = binsFrom; k < binsTo && f.numPoints < SpectrumLayer::maxPoints;)
+    {
+        int loudest = k;
+        float n = levelOf (k);
+        int next = k + 1;
+        for (; next < binsTo && binColumn[(size_t) next] == binColumn[(size_t) k]; ++next)
+        {
+            const float level = levelOf (next);
+            if (level > n)
+            {
+                n = level;
+                loudest = next;
+            }
+        }
+        k = next;
+
+        const float x = binX[(size_t) loudest];
+        const auto index = (size_t) f.numPoints++;
+        f.x[index] = x * scale - ox;
+        f.y[index] = (plot.getBottom() - n * plot.getHeight()) * scale - oy;
+        f.band[index] = (juce::uint8) (x < xLow ? 0 : (x < xHigh ? 1 : 2));
+    }
+}
+
 juce::Rectangle<float> CrossoverSpectrum::getCoveredPanel (float& cornerRadius) const
 {
     cornerRadius = 8.0f * unit();
@@ -242,136 +358,87 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
     updateFonts();
     const auto bounds = getLocalBounds().toFloat();
     const auto plot = getPlotArea();
+    const float scale = vx::physicalScale (g);
+
+    // The moving part (columns, letters, areas, the curve) is composed over the kept background
+    // into a picture of its device pixels; the background is copied only around it.
+    const auto layer = getLayerArea();
+    const auto device = juce::Rectangle<int>::leftTopRightBottom (
+        juce::roundToInt ((float) layer.getX() * scale), juce::roundToInt ((float) layer.getY() * scale),
+        juce::roundToInt ((float) layer.getRight() * scale), juce::roundToInt ((float) layer.getBottom() * scale));
+    const auto covered = juce::Rectangle<int>::leftTopRightBottom (
+        (int) std::ceil ((float) device.getX() / scale), (int) std::ceil ((float) device.getY() / scale),
+        (int) std::floor ((float) device.getRight() / scale), (int) std::floor ((float) device.getBottom() / scale));
+    const bool composed = ! device.isEmpty() && g.clipRegionIntersects (layer);
 
     // 1. Panel, backdrop, vignette and grid from the cache.
-    const float scale = vx::physicalScale (g);
-    drawCached (g, backgroundCache, bounds.getWidth(), bounds.getHeight(), scale,
-                [&] (juce::Graphics& ig) { drawBackground (ig, bounds, u, backdropOpacity, scale); });
+    auto drawBackgroundPicture = [&]
+    {
+        drawCached (g, backgroundCache, bounds.getWidth(), bounds.getHeight(), scale,
+                    [&] (juce::Graphics& ig) { drawBackground (ig, bounds, u, backdropOpacity, scale); });
+    };
+    if (composed && ! covered.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (covered);
+        drawBackgroundPicture();
+    }
+    else
+    {
+        drawBackgroundPicture();
+    }
+
+    // 2. and 3. Band columns lit by their level with their letters, and the spectrum, one
+    // filled area and one glowing line per band.
+    if (composed)
+    {
+        composeFrame (device, u, scale);
+        const auto& picture = layerPicture.render (backgroundCache, device, frame);
+        if (picture.isValid())
+            g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY())
+                                                 .scaled (1.0f / scale));
+    }
 
     const float xLow = splitToX (0), xHigh = splitToX (1);
-    const float edges[4] = { plot.getX(), xLow, xHigh, plot.getRight() };
 
-    // 2. Band columns lit by their level.
-    static const juce::String bandLetters[3] = { "L", "M", "H" }; // kept, so that a frame makes no string
-    for (int i = 0; i < 3; ++i)
+    // 4. Decade labels, left out next to a split, and 5. the crossover readouts, when their row
+    // is being repainted.
+    // A repaint that starts below their glyphs (a new analysis's) leaves them out.
+    const float readoutTop = plot.getY() - 13.0f * u;
+    const auto glyphRow = juce::Rectangle<float>::leftTopRightBottom (plot.getX() - 16.0f * u, readoutTop,
+                                                                       plot.getRight() + 16.0f * u,
+                                                                       readoutTop + readoutGlyphBottom + 2.0f);
+    if (g.clipRegionIntersects (glyphRow.getSmallestIntegerContainer()))
     {
-        const auto c = vx::accentColour (i);
-        const float p = gainToMeterPosition (processor.liveState.bandLevel[(size_t) i].load (std::memory_order_relaxed));
-        const auto column = nonNegative (edges[i], plot.getY(), edges[i + 1] - edges[i], plot.getHeight());
-
-        g.setGradientFill (juce::ColourGradient (c.withAlpha (0.04f + 0.2f * p), 0.0f, plot.getBottom(),
-                                                 c.withAlpha (0.0f), 0.0f, plot.getY(), false));
-        g.fillRect (column);
-
-        g.setColour (c.withAlpha (0.45f + 0.45f * p));
-        g.setFont (labelFont);
-        g.drawText (bandLetters[i], juce::Rectangle<float> (column.getX(), plot.getBottom() - 13.0f * u, column.getWidth(), 12.0f * u),
-                    juce::Justification::centred, false);
-    }
-
-    // 3. The spectrum, one filled area and one glowing line per band.
-    if (spectrum.size() > 1)
-    {
-        for (auto& p : linePaths) p.clear();
-        for (auto& p : areaPaths) p.clear();
-        std::array<bool, 3> started { false, false, false };
-        std::array<float, 3> lastX {};
-        juce::Point<float> previous;
-        bool anyPoint = false;
-
-        const float sampleRate = std::max (processor.liveState.sampleRate.load (std::memory_order_relaxed), 80.0f);
-        updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1, scale);
-
-        auto levelOf = [this] (int k)
-        {
-            const float dB = juce::Decibels::gainToDecibels (std::max (spectrum[(size_t) k], 0.0f), -80.0f);
-            return juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
-        };
-
-        // One point per device pixel column: where several bins share a column (the upper
-        // octaves), the loudest of them stands for the column, at its own x.
-        for (int k = binsFrom; k < binsTo;)
-        {
-            int loudest = k;
-            float n = levelOf (k);
-            int next = k + 1;
-            for (; next < binsTo && binColumn[(size_t) next] == binColumn[(size_t) k]; ++next)
-            {
-                const float level = levelOf (next);
-                if (level > n)
-                {
-                    n = level;
-                    loudest = next;
-                }
-            }
-            k = next;
-
-            const juce::Point<float> point (binX[(size_t) loudest], plot.getBottom() - n * plot.getHeight());
-            const int band = point.x < xLow ? 0 : (point.x < xHigh ? 1 : 2);
-
-            if (! started[(size_t) band])
-            {
-                started[(size_t) band] = true;
-                const auto from = anyPoint ? previous : point;
-                linePaths[(size_t) band].startNewSubPath (from);
-                areaPaths[(size_t) band].startNewSubPath (from.x, plot.getBottom());
-                areaPaths[(size_t) band].lineTo (from);
-            }
-
-            linePaths[(size_t) band].lineTo (point);
-            areaPaths[(size_t) band].lineTo (point);
-            lastX[(size_t) band] = point.x;
-            previous = point;
-            anyPoint = true;
-        }
-
+        g.setFont (monoLabelFont);
+        g.setColour (vx::colours::textMuted.withAlpha ((juce::uint8) 191));
+        static const juce::String labelTexts[3] = { "100", "1k", "10k" };
+        static constexpr float labelHertz[3] = { 100.0f, 1000.0f, 10000.0f };
         for (int i = 0; i < 3; ++i)
         {
-            if (! started[(size_t) i])
+            const float x = frequencyToX (labelHertz[i]);
+            if (std::abs (x - xLow) < 30.0f * u || std::abs (x - xHigh) < 30.0f * u)
                 continue;
-
-            const auto c = vx::accentColour (i);
-            auto& area = areaPaths[(size_t) i];
-            area.lineTo (lastX[(size_t) i], plot.getBottom());
-            area.closeSubPath();
-            g.setGradientFill (juce::ColourGradient (c.withAlpha (0.3f), 0.0f, plot.getY(),
-                                                     c.withAlpha (0.02f), 0.0f, plot.getBottom(), false));
-            g.fillPath (area);
-            strokeGlow (g, linePaths[(size_t) i], c.brighter (0.2f), 1.15f * u);
+            g.drawText (labelTexts[i], juce::Rectangle<float> (x - 16.0f * u, readoutTop, 32.0f * u, 12.0f * u),
+                        juce::Justification::centred, false);
         }
-    }
 
-    // 4. Decade labels, left out next to a split.
-    const float readoutTop = plot.getY() - 13.0f * u;
-    g.setFont (monoLabelFont);
-    g.setColour (vx::colours::textMuted.withAlpha ((juce::uint8) 191));
-    static const juce::String labelTexts[3] = { "100", "1k", "10k" };
-    static constexpr float labelHertz[3] = { 100.0f, 1000.0f, 10000.0f };
-    for (int i = 0; i < 3; ++i)
-    {
-        const float x = frequencyToX (labelHertz[i]);
-        if (std::abs (x - xLow) < 30.0f * u || std::abs (x - xHigh) < 30.0f * u)
-            continue;
-        g.drawText (labelTexts[i], juce::Rectangle<float> (x - 16.0f * u, readoutTop, 32.0f * u, 12.0f * u),
-                    juce::Justification::centred, false);
-    }
-
-    // 5. Crossover readouts.
-    for (int i = 0; i < 2; ++i)
-    {
-        const float v = splitValue (i);
-        if (v != readoutValues[(size_t) i])
+        for (int i = 0; i < 2; ++i)
         {
-            readoutValues[(size_t) i] = v;
-            readouts[(size_t) i] = formatFrequency (v);
-        }
+            const float v = splitValue (i);
+            if (v != readoutValues[(size_t) i])
+            {
+                readoutValues[(size_t) i] = v;
+                readouts[(size_t) i] = formatFrequency (v);
+            }
 
-        const bool active = dragSplit == i || hoverSplit == i;
-        const float boxWidth = 46.0f * u;
-        const float x = std::max (std::min (i == 0 ? xLow - 23.0f * u : xHigh - 23.0f * u, plot.getRight() - boxWidth), plot.getX());
-        g.setColour (active ? vx::colours::accentPale : vx::colours::readout.withAlpha ((juce::uint8) 204));
-        g.drawText (readouts[(size_t) i], juce::Rectangle<float> (x, readoutTop, boxWidth, 12.0f * u),
-                    juce::Justification::centred, false);
+            const bool active = dragSplit == i || hoverSplit == i;
+            const float boxWidth = 46.0f * u;
+            const float x = std::max (std::min (i == 0 ? xLow - 23.0f * u : xHigh - 23.0f * u, plot.getRight() - boxWidth), plot.getX());
+            g.setColour (active ? vx::colours::accentPale : vx::colours::readout.withAlpha ((juce::uint8) 204));
+            g.drawText (readouts[(size_t) i], juce::Rectangle<float> (x, readoutTop, boxWidth, 12.0f * u),
+                        juce::Justification::centred, false);
+        }
     }
 
     // 6. Split handles.

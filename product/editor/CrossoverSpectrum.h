@@ -9,6 +9,7 @@
 #include "kit/Painters.h"
 #include "kit/layout/Layout.h"
 #include "product/editor/AnalysisTap.h"
+#include "product/editor/SpectrumLayer.h"
 
 #include <array>
 #include <vector>
@@ -77,11 +78,16 @@ private:
     juce::Rectangle<float> binPlot;
     float binSampleRate = -1.0f, binPixelScale = -1.0f;
     int binLast = -1, binsFrom = 1, binsTo = 1;
-    std::array<juce::Path, 3> linePaths, areaPaths;
+    SpectrumLayer layerPicture;
+    SpectrumLayer::Frame frame;
+    static constexpr float letterBoxWidth = 12.0f; // units
+    std::array<juce::Image, 3> letterMasks; // "L", "M", "H" at the label font, device pixels
+    float letterUnit = -1.0f, letterScale = -1.0f;
     std::array<juce::String, 2> readouts;
     std::array<float, 2> readoutValues { -1.0f, -1.0f };
     juce::Font labelFont, monoLabelFont;
     float fontUnit = -1.0f;
+    float readoutGlyphBottom = 0.0f; // below the top of the readout row, for monoLabelFont
 
     float splitValue (int split) const noexcept;
     float currentPlainValue (int split) const;
@@ -90,6 +96,12 @@ private:
     void updateFonts();
     void updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin, float pixelScale);
     void endDrag();
+
+    // The part of the view that paint() composes as one picture (the plot and the glow's reach).
+    juce::Rectangle<int> getLayerArea() const;
+    void updateLetterMasks (float u, float scale);
+    // Fills frame for the layer at device (device pixels of the view).
+    void composeFrame (juce::Rectangle<int> device, float u, float scale);
 
     // The cached drawing: panel, backdrop well (scale: device pixels per unit of g) and grid.
     void drawBackground (juce::Graphics& g, juce::Rectangle<float> bounds, float u, float backdropOpacity, float scale);

@@ -41,7 +41,7 @@ private:
     HalvaneProcessor& processor;
     float lastSignature = -1.0f;
     juce::Image backgroundCache;
-    juce::Path arcPath, orbitPath, areaPath;
+    juce::Path orbitPath, areaPath;
     std::array<juce::Rectangle<int>, 3> paintedAreas; // each band's arc area at its last paint
 
     // What band i's arc covers now (its stroke and its dot's glow), in pixels.
@@ -50,6 +50,18 @@ private:
     float fontUnit = -1.0f;
 
     void drawBackground (juce::Graphics& g, float scale);
+
+    // The kept picture with the arcs drawn over it where the last paint's clip reached.
+    juce::Image stagePicture;
+    struct ArcShape
+    {
+        float cx = 0, cy = 0, r = 0, start = 0, end = 0; // device pixels of the drawn area; angles
+        float wide = 0, core = 0;                        // the two strokes' half thicknesses
+        juce::Colour wideColour, coreColour;
+    };
+    void drawArc (juce::Image::BitmapData& out, juce::Rectangle<int> area, const ArcShape& arc) const;
+    void drawDot (juce::Image::BitmapData& out, juce::Rectangle<int> area, float x, float y, float glowRadius,
+                  juce::Colour glowColour, float dotRadius, juce::Colour dotColour) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbitStage)
 };
@@ -74,8 +86,8 @@ public:
 
     // Row geometry: the bar of row 0 "L", 1 "R", 2 "Corr".
     juce::Rectangle<float> getBarBounds (int row) const;
-    // What a change of the shown values repaints: the bars and what they draw beyond themselves.
-    juce::Rectangle<int> getBarsArea() const;
+    // What a change of a row's shown value repaints: its bar and what it draws beyond it.
+    juce::Rectangle<int> getBarArea (int row) const;
 
 private:
     AnalysisTap& tap;
@@ -86,6 +98,9 @@ private:
     juce::Image backgroundCache;
     juce::Font labelFont;
     float fontUnit = -1.0f;
+
+    juce::Image fillPicture; // a peak bar's fill, at the bar's device pixel size
+    void drawFill (juce::Graphics& g, juce::Rectangle<float> bar, float fill, float scale);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputMeter)
 };

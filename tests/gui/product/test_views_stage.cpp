@@ -3,6 +3,7 @@
 #include "test_views_support.h"
 
 #include "kit/Theme.h"
+#include "product/editor/CrossoverSpectrum.h"
 #include "product/editor/OrbitStage.h"
 #include "product/editor/StereoTools.h"
 
@@ -178,11 +179,32 @@ TEST (ViewRepaints, WhatAChangeRepaintsShowsWhatAWholePaintShows)
     halvane::OrbitStage stage (*processor);
     halvane::OutputMeter meter (tap);
     halvane::StereoTools tools (*processor);
+    halvane::CrossoverSpectrum spectrum (*processor, tap), smallSpectrum (*processor, tap);
     stage.setBounds (0, 0, 240, 96);
+    spectrum.setBounds (0, 0, 600, 96);
+    smallSpectrum.setBounds (0, 0, 502, 65); // the editor's at scale 1
     meter.setBounds (0, 0, 200, 96);
     tools.setBounds (0, 0, 180, 90);
-    for (juce::Component* view : { (juce::Component*) &stage, (juce::Component*) &meter, (juce::Component*) &tools })
+    for (juce::Component* view : { (juce::Component*) &stage, (juce::Component*) &meter, (juce::Component*) &tools,
+                                   (juce::Component*) &spectrum, (juce::Component*) &smallSpectrum })
         view->setVisible (true); // hidden components ask for no repaints
+
+    // Quiet noise: much of the spectrum's line lies along the plot's bottom, its glow reaching
+    // below it.
+    auto changeSpectrum = [&] (halvane::CrossoverSpectrum& view, int step)
+    {
+        juce::Random random (step + 1);
+        std::array<float, halvane::AnalysisFifo::blockSize> l, r;
+        for (int b = 0; b < 8; ++b)
+        {
+            for (size_t i = 0; i < l.size(); ++i)
+                l[i] = r[i] = 0.0003f * (float) (step + 1) * (random.nextFloat() * 2.0f - 1.0f);
+            processor->analysisFifo.push (l.data(), r.data());
+        }
+        for (int b = 0; b < 3; ++b)
+            live.bandLevel[(size_t) b].store (0.02f * (float) (b + 1 + step));
+        view.tick (1.0 / 60.0);
+    };
 
     struct Case
     {
@@ -211,6 +233,8 @@ TEST (ViewRepaints, WhatAChangeRepaintsShowsWhatAWholePaintShows)
                   live.bandLevel[(size_t) b].store (step == 1 ? 0.8f / (float) (b + 1) : 0.05f * (float) (b + step));
               tools.refreshLevels();
           } },
+        { "spectrum", spectrum, [&] (int step) { changeSpectrum (spectrum, step); } },
+        { "spectrum at the editor's size", smallSpectrum, [&] (int step) { changeSpectrum (smallSpectrum, step); } },
     };
 
     for (const auto& c : cases)
