@@ -43,7 +43,11 @@ void AnimatedComponent::frameArrived (double t)
     double dt = firstFrameSeconds;
 
     if (lastFrameTime > 0.0)
+    {
+        if (t >= lastFrameTime && t - lastFrameTime < shortestFrameSeconds)
+            return;
         dt = juce::jlimit (0.0, longestFrameSeconds, t - lastFrameTime);
+    }
 
     lastFrameTime = t;
     lastFrameClock = now();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The base of every view that moves on its own. It calls tick (seconds since the previous frame)
-// once per display frame, driven by the display's vertical blank, and falls back to a 33 ms timer
+// once per display frame, driven by the display's vertical blank (on displays faster than about
+// 83 Hz, every other frame: views repaint at most once in 12 ms), and falls back to a 33 ms timer
 // whenever no vertical blank has arrived for more than 0.2 s (a hidden window, a display without
 // vertical-blank callbacks, the time before the first frame). The 33 ms timer runs on the shared
 // clock (SharedClock.h), so all the views of a process wake up together, once a beat. It also
@@ -52,6 +53,7 @@ public:
 
     static constexpr double firstFrameSeconds = 1.0 / 60.0;
     static constexpr double longestFrameSeconds = 0.1;
+    static constexpr double shortestFrameSeconds = 0.012;
     static constexpr double backupAfterSeconds = 0.2;
     static constexpr double backupTickSeconds = 1.0 / 30.0;
     static constexpr int backupIntervalMs = 33;
@@ -73,8 +75,10 @@ public:
     double now() const;
 
     // A vertical blank at time t (seconds on the clock): ticks with the measured interval, 1/60 s
-    // for the first frame, clamped to 0..0.1 s. The frame attachment calls it with the clock's time
-    // when the blank arrives.
+    // for the first frame, clamped to 0..0.1 s. A blank less than shortestFrameSeconds after the
+    // last ticked one is passed over (its time goes into the next tick), so a 100 or 144 Hz
+    // display costs what a 50 or 72 Hz one does. The frame attachment calls it with the clock's
+    // time when the blank arrives.
     void frameArrived (double t);
 
     // The backup timer's step: ticks 1/30 s when no frame was handled for more than 0.2 s.

@@ -57,6 +57,33 @@ TEST_F (FakeClock, RegularFramesTickTheirIntervalAndSilenceTheBackup)
         EXPECT_NEAR (view.ticks[i], period, 1e-9) << i;
 }
 
+// A display faster than about 83 Hz ticks on every other blank, with the time of both in dt: a
+// second of frames at each rate gives these ticks, and their steps add up to the second.
+TEST_F (FakeClock, FastDisplaysTickAtMostEveryTwelveMilliseconds)
+{
+    struct Case { double hz; size_t ticks; };
+    for (const auto c : { Case { 60.0, 61 }, Case { 75.0, 76 }, Case { 100.0, 51 }, Case { 120.0, 61 }, Case { 144.0, 73 } })
+    {
+        Recorder rate;
+        double clock = 1000.0;
+        rate.setClock ([&clock] { return clock; });
+        for (int i = 0; i <= (int) c.hz; ++i)
+        {
+            clock = 1000.0 + i / c.hz;
+            rate.frameArrived (clock);
+        }
+
+        EXPECT_EQ (rate.ticks.size(), c.ticks) << c.hz << " Hz";
+        double sum = 0.0;
+        for (size_t i = 1; i < rate.ticks.size(); ++i)
+        {
+            EXPECT_GE (rate.ticks[i], vx::AnimatedComponent::shortestFrameSeconds) << c.hz << " Hz";
+            sum += rate.ticks[i];
+        }
+        EXPECT_NEAR (sum, 1.0, 1e-9) << c.hz << " Hz";
+    }
+}
+
 TEST_F (FakeClock, GapHandsOverToTheBackupTimerAndBack)
 {
     frameAt (1000.0);
