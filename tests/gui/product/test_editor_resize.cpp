@@ -1,7 +1,7 @@
 // A user dragging the window's corner through many sizes: the editor, opened in the test host
 // through the VST3 boundary, is resized by the host through 40 sizes from 0.6 to 2.5 times its
 // design size and back, painting at each; afterwards the process keeps little more memory than
-// before. (The pictures kept for each size must not pile up.)
+// before. (The pictures kept for each size must not pile up, nor the memory they took.)
 
 #include "test_editor_support.h"
 
@@ -25,12 +25,22 @@ double residentBytes()
     return (double) resident * (double) sysconf (_SC_PAGESIZE);
 }
 
-TEST (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
+// The drag at a host's content scale: 1, and 2 as a HiDPI host sets it through the view's
+// content scale support, where every picture has four times the pixels (the window reaches
+// 4200 x 2800 device pixels). At 2 the pictures of the sizes passed through, freed but kept by
+// the allocator, and the scaled backdrops kept for sizes no longer shown, took 65 MB.
+class ProductEditorResize : public ::testing::TestWithParam<float>
 {
+};
+
+TEST_P (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
+{
+    const float contentScale = GetParam();
     peditortest::HostedEditor hosted;
     juce::String error;
     ASSERT_TRUE (hosted.open ("Gated Shimmer", error)) << error;
     auto& window = hosted.window;
+    window->getEditor().setScaleFactor (contentScale);
 
     const auto design = window->getBounds();
     constexpr int steps = 40;
@@ -63,9 +73,12 @@ TEST (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
     const double after = residentBytes();
 
     const double keptMegabytes = (after - before) / (1024.0 * 1024.0);
-    std::printf ("resident before %.1f MB, after %.1f MB: %.1f MB kept\n", before / (1024.0 * 1024.0),
-                 after / (1024.0 * 1024.0), keptMegabytes);
-    EXPECT_LE (keptMegabytes, 64.0);
+    std::printf ("content scale %.0f: resident before %.1f MB, after %.1f MB: %.1f MB kept\n", contentScale,
+                 before / (1024.0 * 1024.0), after / (1024.0 * 1024.0), keptMegabytes);
+    // Half of the 64 MB a user may see kept: what the editor needs at its size is far less.
+    EXPECT_LE (keptMegabytes, 32.0);
 }
+
+INSTANTIATE_TEST_SUITE_P (ContentScales, ProductEditorResize, ::testing::Values (1.0f, 2.0f));
 
 } // namespace
