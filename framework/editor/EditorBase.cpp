@@ -641,6 +641,9 @@ void EditorBase::resized()
     }
 
     helpBar.scale = s;
+    // A window of another aspect than the design's shows the design centred: the help bar's
+    // corner is then not the window's, where JUCE's corner resizer draws the one grip.
+    helpBar.showsGrip = resizableCorner == nullptr || frame.getBottomRight() == getLocalBounds().getBottomRight();
     helpBar.repaint();
     const int k = juce::jmin (h, layoutMode ? juce::roundToInt (26.0f * s) : truncated (26.0f * s));
     helpBar.setBounds (0, h - k, w, k);
