@@ -7,6 +7,8 @@
 
 #include "HostedEditor.h"
 
+#include "product/editor/ViewPainting.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -23,6 +25,55 @@ double residentBytes()
     if (! (statm >> pages >> resident))
         return 0.0;
     return (double) resident * (double) sysconf (_SC_PAGESIZE);
+}
+
+// A window whose size is or is not being dragged, as the editor tells its views.
+struct ResizingWindow : juce::Component, vx::LiveResizeSource
+{
+    bool live = true;
+    bool isResizeLive() const noexcept override { return live; }
+    bool keepsStandIn (const juce::Component&, int) override { return live; }
+};
+
+// While the size is live a view's kept picture of another size is shown stretched, not drawn
+// anew; once it has settled the picture is drawn for the size.
+TEST (ProductEditorResizeViews, AKeptPictureIsStretchedWhileTheSizeIsLiveAndDrawnAnewOnceSettled)
+{
+    ResizingWindow window;
+    juce::Component view;
+    window.addChildComponent (view);
+    vx::KeptPicture kept { view };
+    int draws = 0;
+    const auto paint = [&] (int w, int h)
+    {
+        juce::Image out (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (out);
+        halvane::drawCached (g, kept, (float) w, (float) h, 1.0f, [&] (juce::Graphics& ig)
+        {
+            ++draws;
+            ig.setColour (juce::Colours::red);
+            ig.fillRect (juce::Rectangle<float> (0.0f, 0.0f, 50.0f, 25.0f)); // the top-left quarter at 100 x 50
+        });
+        return out;
+    };
+
+    window.live = false;
+    paint (100, 50);
+    EXPECT_EQ (draws, 1);
+
+    window.live = true;
+    const auto stretched = paint (200, 100);
+    EXPECT_EQ (draws, 1);
+    EXPECT_EQ (stretched.getPixelAt (90, 40), juce::Colours::red); // the quarter stretched with it
+    EXPECT_EQ (stretched.getPixelAt (110, 60).getAlpha(), 0);
+    EXPECT_EQ (kept.image.getWidth(), 100);
+
+    window.live = false;
+    const auto settled = paint (200, 100);
+    EXPECT_EQ (draws, 2);
+    EXPECT_EQ (kept.image.getWidth(), 200);
+    EXPECT_FALSE (kept.standIn.isValid());
+    EXPECT_EQ (settled.getPixelAt (90, 40).getAlpha(), 0);
 }
 
 // The drag at a host's content scale: 1, and 2 as a HiDPI host sets it through the view's
