@@ -189,6 +189,7 @@ struct EditorBase::ResizeSettle : private juce::Timer
 
     void restart()
     {
+        largestArea = juce::jmax (largestArea, (juce::int64) editor.getWidth() * editor.getHeight());
         phase = Phase::live;
         pending = {};
         waiting.clear();
@@ -263,9 +264,15 @@ struct EditorBase::ResizeSettle : private juce::Timer
 
     // The pictures of the sizes passed through are freed by now. The allocator keeps large freed
     // blocks for reuse once its threshold for giving them back has grown with them (glibc), which
-    // a drag through sizes of many megabytes does: they are handed back to the system here.
-    static void giveBackFreedMemory()
+    // a drag through sizes of many megabytes does: they are handed back to the system once the
+    // window has settled at less than half the largest area it had since. (Not at every settle:
+    // the next drag would take the pages back one fault at a time, in its first step.)
+    void giveBackFreedMemory()
     {
+        const auto area = (juce::int64) editor.getWidth() * editor.getHeight();
+        if (2 * area >= largestArea)
+            return;
+        largestArea = area;
        #if JUCE_LINUX
         malloc_trim (0);
        #endif
@@ -336,6 +343,7 @@ struct EditorBase::ResizeSettle : private juce::Timer
 
     EditorBase& editor;
     Phase phase = Phase::idle;
+    juce::int64 largestArea = 0; // the largest size since memory was last given back
     juce::int64 redrawnPixels = 0;
     juce::Array<juce::Component::SafePointer<juce::Component>> waiting;
     juce::Image pending;
