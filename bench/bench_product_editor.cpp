@@ -8,7 +8,9 @@
 // Counters: time per frame (real time) and "dirty", the share of the editor's area repainted.
 // 60 such frames a second take 6 % of one core per millisecond of frame time.
 
+#include "framework/editor/EditorBase.h"
 #include "kit/AnimatedComponent.h"
+#include "kit/Painters.h"
 #include "product/editor/HalvaneEditor.h"
 #include "product/processor/HalvaneProcessor.h"
 
@@ -211,17 +213,96 @@ void BM_ProductEditorIdleFrame (benchmark::State& state)
 BENCHMARK (BM_ProductEditorIdleFrame)->Arg (100)->Arg (250)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 // A drag of the window's corner: the editor resized through 40 sizes from 0.6 to 2.5 times its
-// design size and back, painted whole at each size into a picture of that size (what a host
-// window shows after each step). One iteration is the whole drag. The first drag of the process
-// also decodes the pictures and fills the caches; counters: the slowest step of that first drag,
-// and the mean and slowest step of the later drags, in milliseconds.
+// design size and back, painted whole at each size (what a host window shows after each step).
+// One iteration is the whole drag. At the largest size the drag pauses until the editor has
+// settled (its pictures drawn anew at that size, a band or a few views per frame): the message
+// loop runs in frames, each painting what asked to be repainted. The first drag of the process
+// also decodes the pictures and fills the caches. Afterwards an editor is opened at 2.5x with no
+// scaled backdrop kept, and its first paint timed. Counters, in milliseconds: the mean and the
+// slowest step of the later drags, the slowest frame while settling, the slowest step or frame of
+// the first drag, the first paint at 2.5x.
+// The editor in a window whose repaint queue is recorded, painted into a picture of the window's
+// size as a host window does: whole after a resize, then the areas asked to be repainted.
+struct ResizeRig
+{
+    explicit ResizeRig (juce::AudioProcessor& processor) : editor (processor.createEditor())
+    {
+        window.addAndMakeVisible (*editor);
+        window.setVisible (true);
+        queue = new RepaintQueue (window);
+        window.setCachedComponentImage (queue);
+    }
+
+    ~ResizeRig()
+    {
+        window.setCachedComponentImage (nullptr);
+        window.removeChildComponent (editor.get());
+    }
+
+    // A resize and the whole paint after it; returns the seconds taken. (Not inlined, for a
+    // profiler: --toggle-collect='*resizeTo*'.)
+    __attribute__ ((noinline)) double resizeTo (int width, int height)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        editor->setSize (width, height);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        if (screen.getWidth() != window.getWidth() || screen.getHeight() != window.getHeight())
+        {
+            screen = {};
+            screen = juce::Image (juce::Image::ARGB, window.getWidth(), window.getHeight(), true, juce::SoftwareImageType());
+        }
+        {
+            juce::Graphics g (screen);
+            window.paintEntireComponent (g, true);
+        }
+        queue->areas.clear();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Runs the message loop until the editor has settled and drawn every picture anew, in frames
+    // of a millisecond's messages followed by the paint of what asked to be repainted; returns
+    // the slowest frame in seconds.
+    double settle()
+    {
+        double slowest = 0.0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (tessary::EditorBase::resizeSettleMs + 250);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            paintAsked();
+            slowest = std::max (slowest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        }
+        return slowest;
+    }
+
+    // Paints what asked to be repainted; not inlined, so that a profiler (valgrind
+    // --tool=callgrind --toggle-collect='*paintAsked*') can count the settling frames alone.
+    __attribute__ ((noinline)) void paintAsked()
+    {
+        if (queue->areas.isEmpty())
+            return;
+        {
+            juce::Graphics g (screen);
+            g.reduceClipRegion (queue->areas);
+            window.paintEntireComponent (g, true);
+        }
+        queue->areas.clear();
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Component window;
+    RepaintQueue* queue = nullptr; // owned by the window
+    juce::Image screen;
+};
+
 void BM_ProductEditorResizeDrag (benchmark::State& state)
 {
     halvane::HalvaneProcessor processor;
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    const int designWidth = editor->getWidth(), designHeight = editor->getHeight();
+    auto rig = std::make_unique<ResizeRig> (processor);
+    const int designWidth = rig->editor->getWidth(), designHeight = rig->editor->getHeight();
 
     constexpr int steps = 40;
     std::vector<double> scales;
@@ -229,35 +310,44 @@ void BM_ProductEditorResizeDrag (benchmark::State& state)
         scales.push_back (0.6 + (2.5 - 0.6) * (double) i / (double) (steps - 1));
     for (int i = steps - 1; i >= 0; --i)
         scales.push_back (scales[(size_t) i]);
+    const auto sizeAt = [&] (double scale) { return std::pair { juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale) }; };
 
-    double slowest = 0.0, firstSlowest = 0.0, total = 0.0;
+    double slowest = 0.0, firstSlowest = 0.0, total = 0.0, slowestSettle = 0.0;
     int64_t count = 0;
     bool first = true;
     for (auto _ : state)
     {
-        for (const double scale : scales)
+        for (size_t i = 0; i < scales.size(); ++i)
         {
-            const auto start = std::chrono::steady_clock::now();
-            editor->setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
-            juce::Image picture (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
-            juce::Graphics g (picture);
-            editor->paintEntireComponent (g, true);
-            const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            const auto [w, h] = sizeAt (scales[i]);
+            const double seconds = rig->resizeTo (w, h);
+            // The drag pauses at the largest size until the editor has settled.
+            const double settling = i == (size_t) steps - 1 ? rig->settle() : 0.0;
             if (first)
             {
-                firstSlowest = std::max (firstSlowest, seconds);
+                firstSlowest = std::max ({ firstSlowest, seconds, settling });
                 continue;
             }
             slowest = std::max (slowest, seconds);
+            slowestSettle = std::max (slowestSettle, settling);
             total += seconds;
             ++count;
         }
         first = false;
     }
 
+    // An editor opened at 2.5x, with no scaled backdrop kept yet.
+    rig.reset();
+    vx::clearBackdropCache();
+    ResizeRig fresh (processor);
+    const auto [w, h] = sizeAt (2.5);
+    const double firstPaint = fresh.resizeTo (w, h);
+
     state.counters["step_ms"] = count > 0 ? 1000.0 * total / (double) count : 0.0;
     state.counters["slowest_step_ms"] = 1000.0 * slowest;
+    state.counters["settle_slowest_ms"] = 1000.0 * slowestSettle;
     state.counters["first_drag_slowest_ms"] = 1000.0 * firstSlowest;
+    state.counters["first_paint_250_ms"] = 1000.0 * firstPaint;
 }
 
 BENCHMARK (BM_ProductEditorResizeDrag)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

@@ -364,12 +364,15 @@ void HelpBar::paint (juce::Graphics& g)
     g.drawText ("i", badge, juce::Justification::centred, false);
 
     // The resize grip in the bottom-right corner.
-    g.setColour (colours::textSoft.withAlpha ((juce::uint8) 153));
-    for (int i = 0; i < 3; ++i)
+    if (showsGrip)
     {
-        const auto a = (4.0f * (float) i + 5.0f) * s;
-        const auto b = 3.0f * s;
-        g.drawLine (W - a, H - b, W - b, H - a, juce::jmax (1.3f * s, 1.0f));
+        g.setColour (colours::textSoft.withAlpha ((juce::uint8) 153));
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto a = (4.0f * (float) i + 5.0f) * s;
+            const auto b = 3.0f * s;
+            g.drawLine (W - a, H - b, W - b, H - a, juce::jmax (1.3f * s, 1.0f));
+        }
     }
 
     auto x = 14.0f * s + d + 10.0f * s;

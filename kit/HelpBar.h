@@ -132,6 +132,9 @@ public:
     juce::String defaultText;
     // The owning editor's scale factor; the owner repaints the bar after changing it.
     float scale = 1.0f;
+    // Whether the bar draws the resize grip in its bottom-right corner: false where that corner is
+    // not the window's (the window's own grip is drawn there). The owner repaints the bar.
+    bool showsGrip = true;
 
     const juce::String& getTitle() const noexcept     { return shown.title; }
     const juce::String& getText() const noexcept      { return shown.text; }

@@ -2,6 +2,7 @@
 
 #include "kit/HelpBar.h"
 #include "kit/KnobBody.h"
+#include "kit/LiveResize.h"
 #include "kit/Painters.h"
 #include "kit/Theme.h"
 
@@ -455,6 +456,32 @@ void KnobPicture::draw (juce::Graphics& g, juce::Rectangle<float> bounds, const 
 
     Key key { state, bounds, sizeClass, scale };
     key.state.focused = false;
+
+    if (image.isValid() && ! (key == shownKey) && owner != nullptr)
+    {
+        // Only the place changed, while the window is being resized: the last picture, scaled
+        // about the knob's centre to the new size, stands in.
+        auto moved = shownKey;
+        moved.bounds = key.bounds;
+        const auto before = shownKey.bounds, now = key.bounds;
+        const auto sideBefore = juce::jmin (before.getWidth(), before.getHeight());
+        if (moved == key && sideBefore > 0.0f && keepsStandIn (*owner, image.getWidth() * image.getHeight()))
+        {
+            const auto k = juce::jmin (now.getWidth(), now.getHeight()) / sideBefore;
+            const auto from = before.getCentre(), to = now.getCentre();
+            {
+                juce::Graphics::ScopedSaveState saved (g);
+                g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                g.drawImageTransformed (image, juce::AffineTransform::translation ((float) originX, (float) originY)
+                                                   .scaled (1.0f / scale)
+                                                   .translated (-from.x, -from.y)
+                                                   .scaled (k)
+                                                   .translated (to.x, to.y));
+            }
+            drawKnobParts (g, bounds, state, sizeClass, knobMarkers | knobFocus);
+            return;
+        }
+    }
 
     if (! image.isValid() || ! (key == shownKey))
     {

@@ -96,9 +96,16 @@ std::array<juce::Rectangle<float>, 2> knobMarkerAreas (juce::Rectangle<float> bo
 // than the markers changed. Each draw copies the picture and draws the markers over it (so a
 // Vary dot lies above a modulation ring that crosses it). A disabled knob, and any knob at a
 // fractional device scale (where a copy could land between pixels), is drawn directly.
+//
+// Given the knob component, the picture also follows a drag of its window's corner: while the
+// window's size keeps changing (isResizeLive), a knob that only moved or changed size shows its
+// last picture scaled to the new place, and the picture is drawn anew once the size has settled.
 class KnobPicture
 {
 public:
+    KnobPicture() = default;
+    explicit KnobPicture (const juce::Component& knob) : owner (&knob) {}
+
     void draw (juce::Graphics& g, juce::Rectangle<float> bounds, const KnobState& state, int sizeClass);
     void reset() { image = {}; }
     const juce::Image& getImage() const noexcept { return image; }
@@ -113,6 +120,7 @@ private:
         bool operator== (const Key& o) const noexcept;
     };
 
+    const juce::Component* owner = nullptr;
     juce::Image image;
     Key shownKey;
     int originX = 0, originY = 0; // the picture's top left, in device pixels

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace vx
 {
@@ -114,6 +115,7 @@ namespace
     {
         bool decoded = false;
         juce::Image source;
+        std::vector<juce::Image> halvings; // the source first
         std::deque<BackdropCacheEntry> entries;
     };
 
@@ -131,21 +133,123 @@ namespace
         return juce::ImageFileFormat::loadFrom (data, (size_t) size);
     }
 
-    juce::Image coverFit (const juce::Image& source, int width, int height)
+    // The picture at half its size, each pixel the mean of a 2 x 2 block (an odd last row or
+    // column is left out), in the same format.
+    juce::Image halved (const juce::Image& source)
     {
+        const int w = source.getWidth() / 2, h = source.getHeight() / 2;
+        juce::Image result (source.getFormat(), juce::jmax (w, 1), juce::jmax (h, 1), false, juce::SoftwareImageType());
+        const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
+        const int channels = from.pixelStride;
+        for (int y = 0; y < h; ++y)
+        {
+            const auto* a = from.getLinePointer (2 * y);
+            const auto* b = from.getLinePointer (2 * y + 1);
+            auto* out = to.getLinePointer (y);
+            for (int x = 0; x < w; ++x, a += 2 * channels, b += 2 * channels, out += channels)
+                for (int c = 0; c < channels; ++c)
+                    out[c] = (juce::uint8) ((a[c] + a[c + channels] + b[c] + b[c + channels] + 2) >> 2);
+        }
+        return result;
+    }
+
+    // The area of source (in its pixels) resampled to width x height, bilinearly (each output
+    // pixel centre mapped into the area, edges clamped), in the source's format. Separable, with
+    // the rows of the source interpolated across once each.
+    juce::Image resampled (const juce::Image& source, juce::Rectangle<double> area, int width, int height)
+    {
+        juce::Image result (source.getFormat(), width, height, false, juce::SoftwareImageType());
+        const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
+        const int channels = from.pixelStride;
+        const int sw = source.getWidth(), sh = source.getHeight();
+
+        // Source index and weight (of the next pixel, in 1/256) of each output column and row.
+        const auto taps = [] (int n, double start, double length, int limit, std::vector<int>& index, std::vector<int>& weight)
+        {
+            index.resize ((size_t) n);
+            weight.resize ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double at = juce::jlimit (0.0, (double) (limit - 1), start + ((double) i + 0.5) * length / (double) n - 0.5);
+                const int i0 = juce::jmin ((int) at, limit - 1);
+                index[(size_t) i] = i0;
+                weight[(size_t) i] = i0 + 1 < limit ? juce::roundToInt ((at - (double) i0) * 256.0) : 0;
+            }
+        };
+        std::vector<int> xs, xw, ys, yw;
+        taps (width, area.getX(), area.getWidth(), sw, xs, xw);
+        taps (height, area.getY(), area.getHeight(), sh, ys, yw);
+
+        // Two source rows interpolated across (8 fractional bits), found by their source row.
+        std::vector<int> rows[2] { std::vector<int> ((size_t) (width * channels)), std::vector<int> ((size_t) (width * channels)) };
+        int rowOf[2] = { -1, -1 };
+        const auto across = [&] (int sourceRow) -> const std::vector<int>&
+        {
+            for (int k = 0; k < 2; ++k)
+                if (rowOf[k] == sourceRow)
+                    return rows[k];
+            const int k = rowOf[0] == sourceRow - 1 ? 1 : 0; // keep the row just above
+            const auto* line = from.getLinePointer (sourceRow);
+            auto& row = rows[k];
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* p = line + xs[(size_t) x] * channels;
+                const int f = xw[(size_t) x];
+                const int next = f > 0 ? channels : 0;
+                for (int c = 0; c < channels; ++c)
+                    row[(size_t) (x * channels + c)] = (p[c] << 8) + (p[c + next] - p[c]) * f;
+            }
+            rowOf[k] = sourceRow;
+            return row;
+        };
+
+        for (int y = 0; y < height; ++y)
+        {
+            const int y0 = ys[(size_t) y], f = yw[(size_t) y];
+            const auto& top = across (y0);
+            const auto& bottom = f > 0 ? across (y0 + 1) : top;
+            auto* out = to.getLinePointer (y);
+            for (int i = 0; i < width * channels; ++i)
+            {
+                const int t = top[(size_t) i];
+                out[i] = (juce::uint8) juce::jlimit (0, 255, ((t << 8) + (bottom[(size_t) i] - t) * f + (1 << 15)) >> 16);
+            }
+        }
+        return result;
+    }
+
+    // The source and its halvings, each half the size of the one before, down to 32 pixels wide.
+    const std::vector<juce::Image>& halvings (std::vector<juce::Image>& chain, const juce::Image& source)
+    {
+        if (chain.empty() && source.isValid())
+        {
+            chain.push_back (source);
+            while (chain.back().getWidth() >= 64 && chain.back().getHeight() >= 2)
+                chain.push_back (halved (chain.back()));
+        }
+        return chain;
+    }
+
+    // The centre of the source cropped to the aspect of width x height and resampled to it: from
+    // the smallest halving of the source that is still at least as wide as the crop needs, so that
+    // no size resamples from a much larger picture.
+    juce::Image coverFit (const std::vector<juce::Image>& chain, int width, int height)
+    {
+        const auto& source = chain.front();
         const auto sw = source.getWidth(), sh = source.getHeight();
         const auto scale = juce::jmax ((double) height / sh, (double) width / sw);
         const auto cropW = juce::jlimit (1, sw, juce::roundToInt (width / scale));
         const auto cropH = juce::jlimit (1, sh, juce::roundToInt (height / scale));
+        juce::Rectangle<double> crop ((double) ((sw - cropW) / 2), (double) ((sh - cropH) / 2), (double) cropW, (double) cropH);
 
-        auto picture = source.getClippedImage ({ (sw - cropW) / 2, (sh - cropH) / 2, cropW, cropH });
-
-        // Halve step by step first, so that large reductions keep their detail.
-        while (picture.getWidth() >= 2 * width && picture.getHeight() >= 2)
-            picture = picture.rescaled (picture.getWidth() / 2, picture.getHeight() / 2,
-                                        juce::Graphics::highResamplingQuality);
-
-        return picture.rescaled (width, height, juce::Graphics::highResamplingQuality);
+        size_t level = 0;
+        while (level + 1 < chain.size() && crop.getWidth() / (double) (1 << (level + 1)) >= (double) width
+               && crop.getHeight() / (double) (1 << (level + 1)) >= 1.0)
+            ++level;
+        const double k = (double) chain[level].getWidth() / (double) sw;
+        return resampled (chain[level], { crop.getX() * k, crop.getY() * k, crop.getWidth() * k, crop.getHeight() * k }, width, height);
     }
 } // namespace
 
@@ -189,7 +293,7 @@ const juce::Image& backdropImage (int width, int height)
     const auto& source = backdrops.source;
     juce::Image picture;
     if (source.isValid() && width > 0 && height > 0)
-        picture = coverFit (source, width, height);
+        picture = coverFit (halvings (backdrops.halvings, source), width, height);
 
     // Room for the new entry: at most 25 entries and backdropCacheBytes of pictures.
     const auto bytesOf = [] (const juce::Image& image)

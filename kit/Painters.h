@@ -4,6 +4,7 @@
 // resource lookup and the cached backdrop picture, and the shared card, pill and view-panel
 // painters. Message thread only (the backdrop caches are not locked).
 
+#include "LiveResize.h"
 #include "Theme.h"
 
 #include <deque>

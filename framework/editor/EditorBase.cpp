@@ -5,6 +5,10 @@
 #include "kit/Painters.h"
 #include "kit/Theme.h"
 
+#if JUCE_LINUX
+ #include <malloc.h>
+#endif
+
 namespace tessary
 {
 
@@ -169,23 +173,183 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
     juce::Component::SafePointer<juce::TextEditor> entry;
 };
 
-// Rebuilds the background picture once the size has stopped changing.
+// Follows a drag of the window's corner. While resizes keep coming (live), the last background
+// picture stands in, scaled, and so do the views' kept pictures. Once none has come for
+// resizeSettleMs, the picture for the size is drawn in bands of rows, one band per message
+// callback (so that no callback of a large window takes long), the stand-in still showing; then
+// it replaces the old one and the window repaints whole. The views then draw their pictures anew
+// in waves, a frame's worth of pixels at a time (releasing), the others standing in until a
+// later frame repaints them.
 struct EditorBase::ResizeSettle : private juce::Timer
 {
     explicit ResizeSettle (EditorBase& e) : editor (e) {}
     ~ResizeSettle() override { stopTimer(); }
 
-    void restart() { startTimer (EditorBase::resizeSettleMs); }
-    bool isSettling() const { return isTimerRunning(); }
+    enum class Phase { idle, live, building, releasing };
+
+    void restart()
+    {
+        largestArea = juce::jmax (largestArea, (juce::int64) editor.getWidth() * editor.getHeight());
+        phase = Phase::live;
+        pending = {};
+        waiting.clear();
+        startTimer (EditorBase::resizeSettleMs);
+    }
+
+    bool isLive() const { return phase == Phase::live || phase == Phase::building; }
+
+    bool keepsStandIn (const juce::Component& component, int pixels)
+    {
+        if (isLive())
+            return true;
+        if (phase != Phase::releasing)
+            return false;
+        if (redrawnPixels == 0 || redrawnPixels + (juce::int64) pixels <= releasePixels)
+        {
+            redrawnPixels += juce::jmax (pixels, 1);
+            return false;
+        }
+        waiting.addIfNotAlreadyThere (const_cast<juce::Component*> (&component));
+        return true;
+    }
 
     void timerCallback() override
     {
-        stopTimer();
-        if (! editor.backgroundValid)
-            editor.repaint();
+        switch (phase)
+        {
+            case Phase::live:
+                if (! start())
+                {
+                    phase = Phase::idle;
+                    stopTimer();
+                    editor.repaint();
+                }
+                return;
+
+            case Phase::building:
+                // What paintContent draws changed meanwhile: the next paint draws the picture whole.
+                if (! editor.backgroundContentValid)
+                {
+                    pending = {};
+                    release();
+                    return;
+                }
+                if (step())
+                {
+                    finish();
+                    release();
+                }
+                return;
+
+            case Phase::releasing:
+                redrawnPixels = 0;
+                if (waiting.isEmpty())
+                {
+                    phase = Phase::idle;
+                    stopTimer();
+                    giveBackFreedMemory();
+                    return;
+                }
+                for (auto& component : waiting)
+                    if (component != nullptr)
+                        component->repaint();
+                waiting.clear();
+                return;
+
+            case Phase::idle:
+                stopTimer();
+                return;
+        }
+    }
+
+    // The pictures of the sizes passed through are freed by now. The allocator keeps large freed
+    // blocks for reuse once its threshold for giving them back has grown with them (glibc), which
+    // a drag through sizes of many megabytes does: they are handed back to the system once the
+    // window has settled at less than half the largest area it had since. (Not at every settle:
+    // the next drag would take the pages back one fault at a time, in its first step.)
+    void giveBackFreedMemory()
+    {
+        const auto area = (juce::int64) editor.getWidth() * editor.getHeight();
+        if (2 * area >= largestArea)
+            return;
+        largestArea = area;
+       #if JUCE_LINUX
+        malloc_trim (0);
+       #endif
+    }
+
+    // The views' pictures drawn anew in one frame: about a window at 1.2 times the design size.
+    static constexpr juce::int64 releasePixels = 450000;
+
+    void release()
+    {
+        phase = Phase::releasing;
+        redrawnPixels = 0;
+        waiting.clear();
+        startTimer (16);
+        editor.repaint();
+    }
+
+    // Device pixels a band may cover: about a window at 1.5 times the design size.
+    static constexpr int bandPixels = 700000;
+
+    bool start()
+    {
+        const float scale = editor.backgroundScale;
+        const int w = juce::roundToInt ((float) editor.getWidth() * scale);
+        const int h = juce::roundToInt ((float) editor.getHeight() * scale);
+        if (! (scale > 0.0f) || w <= 0 || h <= 0 || ! editor.backgroundContentValid)
+            return false;
+        pending = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        pendingScale = scale;
+        pendingBounds = editor.getLocalBounds();
+        nextRow = 0;
+        phase = Phase::building;
+        startTimer (1);
+        // The backdrop's scaling, a callback of its own.
+        const auto frame = editor.getDesignFrame();
+        vx::backdropImage (juce::roundToInt ((float) frame.getWidth() * scale), juce::roundToInt ((float) frame.getHeight() * scale));
+        return true;
+    }
+
+    // Draws the next band; true once the picture is complete.
+    bool step()
+    {
+        const int w = pending.getWidth(), h = pending.getHeight();
+        const int rows = juce::jlimit (1, h, bandPixels / juce::jmax (w, 1));
+        {
+            juce::Graphics bg (pending);
+            bg.reduceClipRegion (0, nextRow, w, juce::jmin (rows, h - nextRow));
+            bg.addTransform (juce::AffineTransform::scale ((float) w / (float) editor.getWidth(),
+                                                           (float) h / (float) editor.getHeight()));
+            editor.paintBackground (bg);
+        }
+        nextRow += rows;
+        return nextRow >= h;
+    }
+
+    void finish()
+    {
+        editor.standIn = {};
+        editor.background = {};
+        editor.background = std::move (pending);
+        pending = {};
+        editor.backgroundScale = pendingScale;
+        editor.backgroundValid = true;
+        editor.backgroundContentValid = true;
+        editor.backgroundBounds = pendingBounds;
+        editor.backgroundFrame = editor.getDesignFrame();
     }
 
     EditorBase& editor;
+    Phase phase = Phase::idle;
+    juce::int64 largestArea = 0; // the largest size since memory was last given back
+    juce::int64 redrawnPixels = 0;
+    juce::Array<juce::Component::SafePointer<juce::Component>> waiting;
+    juce::Image pending;
+    float pendingScale = 0.0f;
+    juce::Rectangle<int> pendingBounds;
+    int nextRow = 0;
 };
 
 EditorBase::EditorBase (BaseProcessor& p)
@@ -214,6 +378,16 @@ EditorBase::~EditorBase()
     resizeSettle.reset();
     keyboardFocus.reset();
     setLookAndFeel (nullptr);
+}
+
+bool EditorBase::isResizeLive() const noexcept
+{
+    return resizeSettle != nullptr && resizeSettle->isLive();
+}
+
+bool EditorBase::keepsStandIn (const juce::Component& component, int pixels)
+{
+    return resizeSettle != nullptr && resizeSettle->keepsStandIn (component, pixels);
 }
 
 juce::Rectangle<int> EditorBase::getDesignFrame() const noexcept
@@ -267,7 +441,7 @@ void EditorBase::paint (juce::Graphics& g)
     // (only at the same aspect, so nothing in it is distorted).
     const auto standsIn = [&]
     {
-        if (current || ! backgroundContentValid || ! resizeSettle->isSettling() || ! background.isValid()
+        if (current || ! backgroundContentValid || ! isResizeLive() || ! background.isValid()
             || backgroundScale != pixelScale || backgroundFrame.isEmpty() || frame.isEmpty())
             return false;
         const double before = (double) backgroundFrame.getWidth() / (double) backgroundFrame.getHeight();
@@ -277,8 +451,13 @@ void EditorBase::paint (juce::Graphics& g)
 
     if (! current && ! standsIn())
     {
+        standIn = {};
         if (background.getWidth() != w || background.getHeight() != h)
+        {
+            // (The old picture goes before the new one is made.)
+            background = {};
             background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        }
 
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
@@ -302,21 +481,25 @@ void EditorBase::paint (juce::Graphics& g)
         return;
     }
 
-    // The kept picture's design frame, in its pixels, drawn over the new frame; around it the
-    // window's plain background, as paintBackground leaves it.
-    const float toPixels = (float) background.getWidth() / (float) juce::jmax (backgroundBounds.getWidth(), 1);
-    const auto source = backgroundFrame.toFloat() * toPixels;
+    // The kept picture's design frame, in its pixels, stretched over the new frame (made once per
+    // size); around it the window's plain background, as paintBackground leaves it.
+    const int fw = juce::roundToInt ((float) frame.getWidth() * pixelScale);
+    const int fh = juce::roundToInt ((float) frame.getHeight() * pixelScale);
+    if (standIn.getWidth() != fw || standIn.getHeight() != fh)
+    {
+        const float toPixels = (float) background.getWidth() / (float) juce::jmax (backgroundBounds.getWidth(), 1);
+        standIn = {};
+        standIn = vx::stretchedCopy (background, (backgroundFrame.toFloat() * toPixels).toNearestInt(), fw, fh);
+    }
     {
         juce::Graphics::ScopedSaveState around (g);
         g.excludeClipRegion (frame);
         g.setColour (vx::colours::background);
         g.fillAll();
     }
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.setOpacity (1.0f);
-    g.drawImage (background, frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(),
-                 juce::roundToInt (source.getX()), juce::roundToInt (source.getY()),
-                 juce::roundToInt (source.getWidth()), juce::roundToInt (source.getHeight()));
+    juce::Graphics::ScopedSaveState inside (g);
+    g.setOrigin (frame.getPosition());
+    vx::drawPictureUnderClip (g, standIn, pixelScale);
 }
 
 void EditorBase::paintBackground (juce::Graphics& g)
@@ -466,6 +649,9 @@ void EditorBase::resized()
     }
 
     helpBar.scale = s;
+    // A window of another aspect than the design's shows the design centred: the help bar's
+    // corner is then not the window's, where JUCE's corner resizer draws the one grip.
+    helpBar.showsGrip = resizableCorner == nullptr || frame.getBottomRight() == getLocalBounds().getBottomRight();
     helpBar.repaint();
     const int k = juce::jmin (h, layoutMode ? juce::roundToInt (26.0f * s) : truncated (26.0f * s));
     helpBar.setBounds (0, h - k, w, k);

@@ -20,6 +20,7 @@
 #include "framework/editor/RandomBar.h"
 #include "framework/processor/BaseProcessor.h"
 #include "kit/HelpBar.h"
+#include "kit/LiveResize.h"
 #include "kit/SectionDice.h"
 #include "kit/layout/Layout.h"
 
@@ -36,7 +37,8 @@ inline constexpr const char* editorProductName = "Vorl";
 inline constexpr const char* editorTagline = "3-band stereo motion";
 
 class EditorBase : public juce::AudioProcessorEditor,
-                   public juce::FileDragAndDropTarget
+                   public juce::FileDragAndDropTarget,
+                   public vx::LiveResizeSource
 {
 public:
     explicit EditorBase (BaseProcessor& processor);
@@ -85,6 +87,12 @@ public:
     // changing (a drag of the window's corner), the last picture is drawn scaled to the new size
     // instead; the picture for the size is built once no resize has come for resizeSettleMs.
     void paint (juce::Graphics&) override;
+    // True while the size keeps changing (a resize within the last resizeSettleMs): the views then
+    // show their kept pictures scaled too (see kit/LiveResize.h).
+    bool isResizeLive() const noexcept override;
+    // After the background picture has settled, the views draw theirs anew a frame's worth at a
+    // time.
+    bool keepsStandIn (const juce::Component& component, int pixels) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void childrenChanged() override;
@@ -150,6 +158,8 @@ private:
     bool backgroundContentValid = false;
     // The editor's size and design frame the kept picture was built for.
     juce::Rectangle<int> backgroundBounds, backgroundFrame;
+    // While a resize is live: the kept picture's frame stretched to the current frame's pixels.
+    juce::Image standIn;
     std::unique_ptr<ResizeSettle> resizeSettle;
     std::unique_ptr<KeyboardFocus> keyboardFocus;
 

@@ -393,7 +393,7 @@ void CrossoverSpectrum::paint (juce::Graphics& g)
     if (composed)
     {
         composeFrame (device, u, scale);
-        const auto& picture = layerPicture.render (backgroundCache, device, frame);
+        const auto& picture = layerPicture.render (backgroundCache.shownPicture(), device, frame);
         if (picture.isValid())
             g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY())
                                                  .scaled (1.0f / scale));

@@ -66,7 +66,7 @@ private:
     std::array<float, spectrumSize> analysisBuffer {};
     std::vector<float> spectrum;
     float lastLow = -1.0f, lastHigh = -1.0f;
-    juce::Image backgroundCache;
+    vx::KeptPicture backgroundCache { *this };
 
     std::array<juce::RangedAudioParameter*, 2> splitParameters {};
     std::array<std::atomic<float>*, 2> splitValues {};

@@ -117,7 +117,7 @@ private:
     int dragMode = dragNone;
 
     Shown shown;
-    vx::KnobPicture picture;
+    vx::KnobPicture picture { *this };
     std::array<juce::Rectangle<float>, 2> shownMarkers; // marker areas of the last paint
     juce::Font chipFont;
     float chipFontScale = -1.0f;

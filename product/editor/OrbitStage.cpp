@@ -270,18 +270,19 @@ void OrbitStage::paint (juce::Graphics& g)
 
     // The arcs are drawn over a copy of the kept picture, in device pixels, where the clip lets
     // anything show: two strokes an arc would cost JUCE an outline and an edge table each.
+    auto& kept = backgroundCache.shownPicture();
     const auto clip = g.getClipBounds();
     const auto device = juce::Rectangle<float> ((float) clip.getX() * scale, (float) clip.getY() * scale,
                                                 (float) clip.getWidth() * scale, (float) clip.getHeight() * scale)
                             .getSmallestIntegerContainer()
-                            .getIntersection (backgroundCache.getBounds());
+                            .getIntersection (kept.getBounds());
     if (device.isEmpty())
         return;
-    if (stagePicture.getWidth() != backgroundCache.getWidth() || stagePicture.getHeight() != backgroundCache.getHeight())
-        stagePicture = juce::Image (juce::Image::ARGB, backgroundCache.getWidth(), backgroundCache.getHeight(), false,
+    if (stagePicture.getWidth() != kept.getWidth() || stagePicture.getHeight() != kept.getHeight())
+        stagePicture = juce::Image (juce::Image::ARGB, kept.getWidth(), kept.getHeight(), false,
                                     juce::SoftwareImageType());
     {
-        const juce::Image::BitmapData from (backgroundCache, device.getX(), device.getY(), device.getWidth(), device.getHeight(),
+        const juce::Image::BitmapData from (kept, device.getX(), device.getY(), device.getWidth(), device.getHeight(),
                                             juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData to (stagePicture, device.getX(), device.getY(), device.getWidth(), device.getHeight(),
                                     juce::Image::BitmapData::writeOnly);

@@ -40,7 +40,7 @@ public:
 private:
     HalvaneProcessor& processor;
     float lastSignature = -1.0f;
-    juce::Image backgroundCache;
+    vx::KeptPicture backgroundCache { *this };
     juce::Path orbitPath, areaPath;
     std::array<juce::Rectangle<int>, 3> paintedAreas; // each band's arc area at its last paint
 
@@ -95,7 +95,7 @@ private:
     float lastCorrelation = 0.0f;
     bool valid = false;
     bool dataArrived = false;
-    juce::Image backgroundCache;
+    vx::KeptPicture backgroundCache { *this };
     juce::Font labelFont;
     float fontUnit = -1.0f;
 

@@ -51,7 +51,7 @@ private:
     float fontUnit = -1.0f;
     std::array<float, 3> readoutLevels { -1.0f, -1.0f, -1.0f };
     std::array<juce::String, 3> readouts;
-    juce::Image stillCache; // panel, header, letters and bar tracks at the device pixel size
+    vx::KeptPicture stillCache { *this }; // panel, header, letters and bar tracks at the device pixel size
 
     void drawStill (juce::Graphics& g);
     static juce::Rectangle<float> barIn (juce::Rectangle<float> row, float unit);
@@ -104,7 +104,7 @@ private:
     Settings lastSettings;
     double labelCps = -1.0;
     juce::Path curve;
-    juce::Image stillCache; // panel and grid at the device pixel size
+    vx::KeptPicture stillCache { *this }; // panel and grid at the device pixel size
     juce::String label;
     juce::Font labelFont;
     float fontUnit = -1.0f;

@@ -4,6 +4,7 @@
 // drawing unit changes), the dark well inside a view panel (the backdrop picture, faint, under a
 // vignette) and the image cache of a view's static drawing.
 
+#include "kit/LiveResize.h"
 #include "kit/Painters.h"
 #include "kit/Theme.h"
 
@@ -27,23 +28,44 @@ inline juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
     return { x, y, std::max (w, 0.0f), std::max (h, 0.0f) };
 }
 
-// Draws a view's static drawing (W x H at the origin) from cache, an image of the device pixel
-// size; when the cache is null or of another size it is made anew and drawn by draw, called with
-// graphics in view coordinates.
+// Draws a view's static drawing (W x H at the origin) from cache; when the cache is empty or of
+// another size it is made anew and drawn by draw, called with graphics in view coordinates.
+// While the view's window is being resized (vx::keepsStandIn), a picture of another size drawn
+// at the same pixel scale is shown stretched to the size instead (vx::stretchedCopy, once per
+// size), and made anew once the size has settled (the window then repaints whole).
 template <typename Draw>
-void drawCached (juce::Graphics& g, juce::Image& cache, float W, float H, float scale, Draw&& draw)
+void drawCached (juce::Graphics& g, vx::KeptPicture& cache, float W, float H, float scale, Draw&& draw)
 {
     const int pixelWidth = std::max (juce::roundToInt (W * scale), 1);
     const int pixelHeight = std::max (juce::roundToInt (H * scale), 1);
-    if (! cache.isValid() || cache.getWidth() != pixelWidth || cache.getHeight() != pixelHeight)
+    auto& image = cache.image;
+    if (! image.isValid() || image.getWidth() != pixelWidth || image.getHeight() != pixelHeight
+        || cache.scale != scale)
     {
-        cache = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
-        juce::Graphics ig (cache);
+        if (image.isValid() && cache.scale == scale && vx::keepsStandIn (cache.owner, pixelWidth * pixelHeight))
+        {
+            auto& standIn = cache.standIn;
+            if (standIn.getWidth() != pixelWidth || standIn.getHeight() != pixelHeight)
+            {
+                standIn = {};
+                standIn = vx::stretchedCopy (image, image.getBounds(), pixelWidth, pixelHeight);
+            }
+            cache.standInShown = true;
+            vx::drawPictureUnderClip (g, standIn, scale);
+            return;
+        }
+        // (The old pictures go before the new one is made.)
+        cache.standIn = {};
+        image = {};
+        image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
+        cache.scale = scale;
+        juce::Graphics ig (image);
         ig.addTransform (juce::AffineTransform::scale ((float) pixelWidth / std::max (W, 1.0f),
                                                        (float) pixelHeight / std::max (H, 1.0f)));
         draw (ig);
     }
-    vx::drawPictureUnderClip (g, cache, scale);
+    cache.standInShown = false;
+    vx::drawPictureUnderClip (g, image, scale);
 }
 
 // Fills inner (rounded by 5 units) with the backdrop at the opacity, darkened towards its sides.

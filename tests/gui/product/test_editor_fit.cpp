@@ -100,6 +100,50 @@ TEST (ProductEditorFit, AnImposedSizeOfAnotherAspectShowsTheWholeEditorCentred)
     }
 }
 
+// Pixels of a resize grip's light strokes in the area: brighter than the dark bars and the
+// window background around a corner.
+int gripPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += image.getPixelAt (x, y).getPerceivedBrightness() > 0.25f ? 1 : 0;
+    return count;
+}
+
+// One resize grip, at the window's corner: where the window has another aspect than the design,
+// the help bar's corner (the design's) shows none.
+TEST (ProductEditorFit, ALetterboxedWindowShowsOneResizeGripAtItsCorner)
+{
+    const struct
+    {
+        const char* name;
+        juce::Rectangle<int> imposed, fitted;
+    } cases[] = {
+        { "wide", { 2110, 842 }, { 423, 0, 1263, 842 } },
+        { "tall", { 1260, 1100 }, { 0, 130, 1260, 840 } },
+        { "the design's aspect", { 1260, 840 }, { 0, 0, 1260, 840 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorFixture fixture;
+        fixture.editor->setSize (c.imposed.getWidth(), c.imposed.getHeight());
+        const auto image = vorltest::render (*fixture.editor, juce::Image::RGB);
+        const float s = fixture.editor->getScale();
+        const int side = juce::roundToInt (20.0f * s);
+        const auto corner = [side] (juce::Point<int> bottomRight)
+        {
+            return juce::Rectangle<int> (bottomRight.x - side, bottomRight.y - side, side, side);
+        };
+
+        const auto window = corner ({ c.imposed.getWidth(), c.imposed.getHeight() });
+        EXPECT_GT (gripPixels (image, window), 10) << "the window's corner";
+        if (c.fitted.getBottomRight() != c.imposed.withZeroOrigin().getBottomRight())
+            EXPECT_EQ (gripPixels (image, corner (c.fitted.getBottomRight())), 0) << "the design's corner";
+    }
+}
+
 // While the window's corner is dragged the background may be a scaled stand-in; once the size
 // has settled the window shows what a fresh editor at that size shows.
 TEST (ProductEditorFit, AfterADragThePictureSettlesToAFreshEditorsAtThatSize)

@@ -1,11 +1,17 @@
 // A user dragging the window's corner through many sizes: the editor, opened in the test host
 // through the VST3 boundary, is resized by the host through 40 sizes from 0.6 to 2.5 times its
 // design size and back, painting at each; afterwards the process keeps little more memory than
-// before. (The pictures kept for each size must not pile up.)
+// before. (The pictures kept for each size must not pile up, nor the memory they took.)
 
 #include "test_editor_support.h"
 
 #include "HostedEditor.h"
+
+#include "test_views_support.h"
+
+#include "product/editor/CrossoverSpectrum.h"
+#include "product/editor/OrbitStage.h"
+#include "product/editor/ViewPainting.h"
 
 #include <cstdio>
 #include <fstream>
@@ -25,12 +31,108 @@ double residentBytes()
     return (double) resident * (double) sysconf (_SC_PAGESIZE);
 }
 
-TEST (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
+// A window whose size is or is not being dragged, as the editor tells its views.
+struct ResizingWindow : juce::Component, vx::LiveResizeSource
 {
+    bool live = true;
+    bool isResizeLive() const noexcept override { return live; }
+    bool keepsStandIn (const juce::Component&, int) override { return live; }
+};
+
+// While the size is live a view's kept picture of another size is shown stretched, not drawn
+// anew; once it has settled the picture is drawn for the size.
+TEST (ProductEditorResizeViews, AKeptPictureIsStretchedWhileTheSizeIsLiveAndDrawnAnewOnceSettled)
+{
+    ResizingWindow window;
+    juce::Component view;
+    window.addChildComponent (view);
+    vx::KeptPicture kept { view };
+    int draws = 0;
+    const auto paint = [&] (int w, int h)
+    {
+        juce::Image out (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (out);
+        halvane::drawCached (g, kept, (float) w, (float) h, 1.0f, [&] (juce::Graphics& ig)
+        {
+            ++draws;
+            ig.setColour (juce::Colours::red);
+            ig.fillRect (juce::Rectangle<float> (0.0f, 0.0f, 50.0f, 25.0f)); // the top-left quarter at 100 x 50
+        });
+        return out;
+    };
+
+    window.live = false;
+    paint (100, 50);
+    EXPECT_EQ (draws, 1);
+
+    window.live = true;
+    const auto stretched = paint (200, 100);
+    EXPECT_EQ (draws, 1);
+    EXPECT_EQ (stretched.getPixelAt (90, 40), juce::Colours::red); // the quarter stretched with it
+    EXPECT_EQ (stretched.getPixelAt (110, 60).getAlpha(), 0);
+    EXPECT_EQ (kept.image.getWidth(), 100);
+
+    window.live = false;
+    const auto settled = paint (200, 100);
+    EXPECT_EQ (draws, 2);
+    EXPECT_EQ (kept.image.getWidth(), 200);
+    EXPECT_FALSE (kept.standIn.isValid());
+    EXPECT_EQ (settled.getPixelAt (90, 40).getAlpha(), 0);
+}
+
+// The views that draw their moving parts over a copy of their kept picture (the orbit stage's
+// arcs, the spectrum's plot) do so over the stand-in while the size is live: painted at twice
+// the size they were drawn at, they cover all of it, not just the old picture's area.
+TEST (ProductEditorResizeViews, ViewsComposingOverTheirPictureFillTheNewSizeWhileItIsLive)
+{
+    auto processor = viewstest::makeProcessor();
+    halvane::AnalysisTap tap (*processor);
+    halvane::OrbitStage stage (*processor);
+    halvane::CrossoverSpectrum spectrum (*processor, tap);
+    const std::pair<const char*, juce::Component*> views[] = { { "orbit stage", &stage }, { "spectrum", &spectrum } };
+    for (const auto& [name, view] : views)
+    {
+        ResizingWindow window;
+        window.setBounds (0, 0, 1300, 200);
+        window.addAndMakeVisible (*view);
+        const auto paintAt = [&] (int w, int h)
+        {
+            view->setBounds (0, 0, w, h);
+            juce::Image out (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+            juce::Graphics g (out);
+            view->paintEntireComponent (g, false);
+            return out;
+        };
+
+        window.live = false;
+        const auto small = paintAt (600, 96);
+        window.live = true;
+        const auto large = paintAt (1200, 192);
+        // Inside the panel, beyond the picture of the first size, a third of the way from its
+        // right and bottom edges (the plot's lower right, the stage's right-hand floor).
+        const auto inside = large.getPixelAt (1000, 140);
+        EXPECT_EQ (inside.getAlpha(), 255) << name << " " << inside.toDisplayString (true);
+        EXPECT_EQ (small.getPixelAt (500, 70).getAlpha(), 255);
+        window.removeChildComponent (view);
+    }
+}
+
+// The drag at a host's content scale: 1, and 2 as a HiDPI host sets it through the view's
+// content scale support, where every picture has four times the pixels (the window reaches
+// 4200 x 2800 device pixels). At 2 the pictures of the sizes passed through, freed but kept by
+// the allocator, and the scaled backdrops kept for sizes no longer shown, took 65 MB.
+class ProductEditorResize : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
+{
+    const float contentScale = GetParam();
     peditortest::HostedEditor hosted;
     juce::String error;
     ASSERT_TRUE (hosted.open ("Gated Shimmer", error)) << error;
     auto& window = hosted.window;
+    window->getEditor().setScaleFactor (contentScale);
 
     const auto design = window->getBounds();
     constexpr int steps = 40;
@@ -63,9 +165,12 @@ TEST (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
     const double after = residentBytes();
 
     const double keptMegabytes = (after - before) / (1024.0 * 1024.0);
-    std::printf ("resident before %.1f MB, after %.1f MB: %.1f MB kept\n", before / (1024.0 * 1024.0),
-                 after / (1024.0 * 1024.0), keptMegabytes);
-    EXPECT_LE (keptMegabytes, 64.0);
+    std::printf ("content scale %.0f: resident before %.1f MB, after %.1f MB: %.1f MB kept\n", contentScale,
+                 before / (1024.0 * 1024.0), after / (1024.0 * 1024.0), keptMegabytes);
+    // Half of the 64 MB a user may see kept: what the editor needs at its size is far less.
+    EXPECT_LE (keptMegabytes, 32.0);
 }
+
+INSTANTIATE_TEST_SUITE_P (ContentScales, ProductEditorResize, ::testing::Values (1.0f, 2.0f));
 
 } // namespace

@@ -137,6 +137,37 @@ TEST_F (BackdropCache, CoverFitCropsTheCentreInsteadOfStretching)
     }
 }
 
+// The picture as JUCE's own high-quality resampling makes it: the centre crop halved step by
+// step while it is at least twice as wide as asked, then resampled to the size.
+juce::Image coverFitWithJuce (const juce::Image& source, int width, int height)
+{
+    const auto sw = source.getWidth(), sh = source.getHeight();
+    const auto scale = juce::jmax ((double) height / sh, (double) width / sw);
+    const auto cropW = juce::jlimit (1, sw, juce::roundToInt (width / scale));
+    const auto cropH = juce::jlimit (1, sh, juce::roundToInt (height / scale));
+    auto picture = source.getClippedImage ({ (sw - cropW) / 2, (sh - cropH) / 2, cropW, cropH });
+    while (picture.getWidth() >= 2 * width && picture.getHeight() >= 2)
+        picture = picture.rescaled (picture.getWidth() / 2, picture.getHeight() / 2, juce::Graphics::highResamplingQuality);
+    return picture.rescaled (width, height, juce::Graphics::highResamplingQuality);
+}
+
+// Enlarged for a large window, reduced for a small one or a view's well, cropped to another
+// aspect: the picture looks as JUCE's resampling would make it.
+TEST_F (BackdropCache, ScaledPicturesLookAsJucesResamplingMakesThem)
+{
+    const auto source = decode (vx::assets::backdropJpg());
+    ASSERT_TRUE (source.isValid());
+    for (auto [w, h] : { std::pair { 2100, 1400 }, { 1680, 1120 }, { 840, 560 }, { 504, 336 }, { 731, 212 }, { 300, 900 }, { 97, 40 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        const auto& picture = vx::backdropImage (w, h);
+        ASSERT_EQ (picture.getWidth(), w);
+        ASSERT_EQ (picture.getHeight(), h);
+        const auto reference = coverFitWithJuce (source, w, h);
+        EXPECT_LT (meanDifference (picture, reference), 1.0);
+    }
+}
+
 TEST_F (BackdropCache, HoldsTwentyFiveSizesAndDropsTheOldest)
 {
     const auto& first = vx::backdropImage (100, 60);
