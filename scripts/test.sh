@@ -31,5 +31,6 @@ fi
 # The kit and editor tests open windows: the whole suite runs on a private virtual display.
 scripts/xvfb-run.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 
-# A real host: a session round trip in Ardour, headless.
-scripts/ardour-test.sh
+# A real host: a session round trip in Ardour, headless. JUCE connects to DISPLAY, or to :0 when
+# none is set, so the run gets a private display that lives as long as it does.
+scripts/xvfb-run.sh scripts/ardour-test.sh
