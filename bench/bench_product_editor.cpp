@@ -16,7 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -246,13 +250,19 @@ struct ResizeRig
         const auto start = std::chrono::steady_clock::now();
         editor->setSize (width, height);
         window.setSize (editor->getWidth(), editor->getHeight());
-        if (screen.getWidth() != window.getWidth() || screen.getHeight() != window.getHeight())
+        // As JUCE's window on Linux does, the picture is kept while it covers the window and made
+        // anew (rounded up to 32 pixels) only when the window outgrows it; the painted area is
+        // cleared first.
+        if (screen.getWidth() < window.getWidth() || screen.getHeight() < window.getHeight())
         {
             screen = {};
-            screen = juce::Image (juce::Image::ARGB, window.getWidth(), window.getHeight(), true, juce::SoftwareImageType());
+            screen = juce::Image (juce::Image::ARGB, (window.getWidth() + 31) & ~31, (window.getHeight() + 31) & ~31, false,
+                                  juce::SoftwareImageType());
         }
+        screen.clear (window.getLocalBounds());
         {
             juce::Graphics g (screen);
+            g.reduceClipRegion (window.getLocalBounds());
             window.paintEntireComponent (g, true);
         }
         queue->areas.clear();
@@ -282,6 +292,8 @@ struct ResizeRig
     {
         if (queue->areas.isEmpty())
             return;
+        for (const auto& area : queue->areas)
+            screen.clear (area);
         {
             juce::Graphics g (screen);
             g.reduceClipRegion (queue->areas);
@@ -315,12 +327,18 @@ void BM_ProductEditorResizeDrag (benchmark::State& state)
     double slowest = 0.0, firstSlowest = 0.0, total = 0.0, slowestSettle = 0.0;
     int64_t count = 0;
     bool first = true;
+    // With VORL_BENCH_STEPS set, the slowest steps of the later drags are printed with their
+    // scale, to see which sizes cost most.
+    const bool listSteps = std::getenv ("VORL_BENCH_STEPS") != nullptr;
+    std::vector<std::pair<double, double>> stepTimes; // seconds, scale
     for (auto _ : state)
     {
         for (size_t i = 0; i < scales.size(); ++i)
         {
             const auto [w, h] = sizeAt (scales[i]);
             const double seconds = rig->resizeTo (w, h);
+            if (listSteps && ! first)
+                stepTimes.emplace_back (seconds, i < (size_t) steps ? scales[i] : -scales[i]);
             // The drag pauses at the largest size until the editor has settled.
             const double settling = i == (size_t) steps - 1 ? rig->settle() : 0.0;
             if (first)
@@ -334,6 +352,14 @@ void BM_ProductEditorResizeDrag (benchmark::State& state)
             ++count;
         }
         first = false;
+    }
+
+    if (listSteps)
+    {
+        std::sort (stepTimes.begin(), stepTimes.end(), [] (auto a, auto b) { return a.first > b.first; });
+        for (size_t i = 0; i < std::min<size_t> (8, stepTimes.size()); ++i)
+            std::fprintf (stderr, "step %.2fx%s %.1f ms\n", std::abs (stepTimes[i].second),
+                          stepTimes[i].second < 0 ? " (back)" : "", 1000.0 * stepTimes[i].first);
     }
 
     // An editor opened at 2.5x, with no scaled backdrop kept yet.
