@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace vx
 {
@@ -32,14 +33,34 @@ juce::Image decodedPicture (EmbeddedBytes bytes)
     return bytes.isValid() ? juce::ImageFileFormat::loadFrom (bytes.data, (size_t) bytes.size) : juce::Image();
 }
 
-// The decoded pictures and the bodies scaled from them, kept until JUCE shuts down. Drawn on the
-// message thread only.
+// The decoded pictures, their halvings (each made once, so that a new diameter costs one
+// resampling, not the whole chain again) and the bodies scaled from them, kept until JUCE shuts
+// down. Drawn on the message thread only.
 struct KnobPictures
 {
     bool decoded = false;
     juce::Image large, small;
+    std::vector<juce::Image> largeHalvings, smallHalvings; // [0] the picture, then each half of the one before
     std::map<int, juce::Image> bodies;
 };
+
+// The first of the picture's halvings narrower than twice the diameter (the picture itself when
+// it already is), made on first use.
+const juce::Image& halvingFor (std::vector<juce::Image>& halvings, const juce::Image& picture, int diameter)
+{
+    if (halvings.empty())
+        halvings.push_back (picture);
+    for (size_t i = 0;; ++i)
+    {
+        if (i == halvings.size())
+        {
+            const auto& last = halvings.back();
+            halvings.push_back (last.rescaled (last.getWidth() / 2, last.getHeight() / 2, juce::Graphics::highResamplingQuality));
+        }
+        if (halvings[i].getWidth() < 2 * diameter)
+            return halvings[i];
+    }
+}
 
 KnobPictures& knobPictures()
 {
@@ -197,13 +218,12 @@ const juce::Image& knobBodyImage (int n)
     if (cache.size() > 48)
         cache.clear();
 
-    juce::Image source = (d <= 96 && pictures.small.isValid()) ? pictures.small : pictures.large;
+    const bool fromSmall = d <= 96 && pictures.small.isValid();
     juce::Image result;
 
-    if (source.isValid())
+    if (const auto& picture = fromSmall ? pictures.small : pictures.large; picture.isValid())
     {
-        while (source.getWidth() >= 2 * d)
-            source = source.rescaled (source.getWidth() / 2, source.getHeight() / 2, juce::Graphics::highResamplingQuality);
+        const auto& source = halvingFor (fromSmall ? pictures.smallHalvings : pictures.largeHalvings, picture, d);
         result = source.getWidth() == d ? source : source.rescaled (d, d, juce::Graphics::highResamplingQuality);
     }
     else
