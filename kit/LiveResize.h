@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -110,5 +111,93 @@ inline juce::Image stretchedCopy (const juce::Image& picture, juce::Rectangle<in
     }
     return result;
 }
+
+// A component's stand-in while its window is being resized, for a control that draws itself
+// directly (a knob, a button), set as its cached component image: at its first paint while the
+// resize is live the component is drawn into a picture of its device pixel size and shown from
+// it; at the later sizes of the drag the picture is shown stretched (one copy per size) instead
+// of being drawn anew. Otherwise the component paints itself directly, exactly as it would with
+// no stand-in, and the picture is let go; so it does at a fractional device scale, where a copy
+// could land between pixels.
+class LiveResizeStandIn : public juce::CachedComponentImage
+{
+public:
+    explicit LiveResizeStandIn (juce::Component& component) : owner (component) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int w = juce::roundToInt ((float) owner.getWidth() * scale);
+        const int h = juce::roundToInt ((float) owner.getHeight() * scale);
+        if (scale > 0.0f && scale == std::floor (scale) && w > 0 && h > 0)
+        {
+            if (picture.isValid() && pictureScale == scale && keepsStandIn (owner, w * h))
+            {
+                if (picture.getWidth() == w && picture.getHeight() == h)
+                {
+                    show (g, picture, scale);
+                    return;
+                }
+                if (standIn.getWidth() != w || standIn.getHeight() != h)
+                {
+                    standIn = {};
+                    standIn = stretchedCopy (picture, picture.getBounds(), w, h);
+                }
+                if (standIn.isValid())
+                {
+                    show (g, standIn, scale);
+                    return;
+                }
+            }
+            else if (! picture.isValid() && isResizeLive (owner))
+            {
+                picture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+                pictureScale = scale;
+                {
+                    juce::Graphics pg (picture);
+                    pg.addTransform (juce::AffineTransform::scale (scale));
+                    owner.paintEntireComponent (pg, true);
+                }
+                show (g, picture, scale);
+                return;
+            }
+        }
+        releaseResources();
+        owner.paintEntireComponent (g, false);
+    }
+
+    // A repaint outside a live resize means the component looks different now: its picture
+    // would show a stale state at the next drag.
+    bool invalidateAll() override
+    {
+        if (! isResizeLive (owner))
+            releaseResources();
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>&) override { return invalidateAll(); }
+
+    void releaseResources() override
+    {
+        picture = {};
+        standIn = {};
+    }
+
+    bool hasPicture() const noexcept { return picture.isValid(); }
+
+private:
+    void show (juce::Graphics& g, const juce::Image& image, float scale) const
+    {
+        g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale), false);
+    }
+
+    juce::Component& owner;
+    juce::Image picture;  // the component at the first size of the drag, in device pixels
+    float pictureScale = 0.0f;
+    juce::Image standIn;  // picture stretched to the size shown now
+
+    JUCE_DECLARE_NON_COPYABLE (LiveResizeStandIn)
+};
 
 } // namespace vx

@@ -2,6 +2,7 @@
 
 #include "HelpBar.h"
 #include "KnobPainter.h"
+#include "LiveResize.h"
 #include "Theme.h"
 
 #include <cmath>
@@ -129,6 +130,11 @@ juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
 void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                         bool hovered, bool pressed)
 {
+    // A button painted while its window is being resized is shown from a stretched picture at
+    // the later sizes of the drag (from its next paint on) instead of being drawn anew at each.
+    if (button.getCachedComponentImage() == nullptr && isResizeLive (button))
+        button.setCachedComponentImage (new LiveResizeStandIn (button));
+
     const float W = (float) button.getWidth();
     const float H = (float) button.getHeight();
     const bool toggled = button.getToggleState();

@@ -3,6 +3,7 @@
 #include "framework/editor/HelpTexts.h"
 #include "kit/HelpBar.h"
 #include "kit/KnobBody.h"
+#include "kit/LiveResize.h"
 #include "kit/Theme.h"
 
 namespace tessary
@@ -131,6 +132,10 @@ Knob::Knob (BaseProcessor& processor, const juce::String& parameterId, const juc
 
     addAndMakeVisible (label);
     addAndMakeVisible (slider);
+
+    // While the window's corner is dragged, the knob (body, rings and texts) is shown from a
+    // picture stretched to each new size rather than drawn anew at every size.
+    setCachedComponentImage (new vx::LiveResizeStandIn (*this));
 }
 
 Knob::~Knob()
