@@ -116,7 +116,7 @@ inline juce::Image stretchedCopy (const juce::Image& picture, juce::Rectangle<in
 // directly (a knob, a button), set as its cached component image: at its first paint while the
 // resize is live the component is drawn into a picture of its device pixel size and shown from
 // it; at the later sizes of the drag the picture is shown stretched (one copy per size) instead
-// of being drawn anew. Otherwise the component paints itself directly, exactly as it would with
+// of being drawn anew, up to half as large again as it was drawn. Otherwise the component paints itself directly, exactly as it would with
 // no stand-in, and the picture is let go; so it does at a fractional device scale, where a copy
 // could land between pixels.
 class LiveResizeStandIn : public juce::CachedComponentImage
@@ -131,7 +131,11 @@ public:
         const int h = juce::roundToInt ((float) owner.getHeight() * scale);
         if (scale > 0.0f && scale == std::floor (scale) && w > 0 && h > 0)
         {
-            if (picture.isValid() && pictureScale == scale && keepsStandIn (owner, w * h))
+            // (An enlargement past half as large again would show coarse pixels: the picture is
+            // drawn anew at that size, a few times in a drag from the smallest to the largest.)
+            const bool stretchable = picture.isValid() && pictureScale == scale
+                                  && 2 * w <= 3 * picture.getWidth() && 2 * h <= 3 * picture.getHeight();
+            if (stretchable && keepsStandIn (owner, w * h))
             {
                 if (picture.getWidth() == w && picture.getHeight() == h)
                 {
@@ -149,8 +153,9 @@ public:
                     return;
                 }
             }
-            else if (! picture.isValid() && isResizeLive (owner))
+            else if (! stretchable && isResizeLive (owner))
             {
+                releaseResources();
                 picture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
                 pictureScale = scale;
                 {

@@ -13,6 +13,10 @@
 #include "product/editor/OrbitStage.h"
 #include "product/editor/ViewPainting.h"
 
+#include "kit/LiveResize.h"
+#include "kit/LookAndFeel.h"
+#include "kit/Theme.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -78,6 +82,101 @@ TEST (ProductEditorResizeViews, AKeptPictureIsStretchedWhileTheSizeIsLiveAndDraw
     EXPECT_EQ (kept.image.getWidth(), 200);
     EXPECT_FALSE (kept.standIn.isValid());
     EXPECT_EQ (settled.getPixelAt (90, 40).getAlpha(), 0);
+}
+
+// A control that draws itself directly (a knob, a text button) is drawn once into a picture at
+// the first paint of a live resize and shown from it stretched at the later sizes, drawn anew
+// only when it grows past half as large again; once the size has settled, and at a fractional
+// device scale, it paints itself as it would without a stand-in.
+TEST (ProductEditorResizeControls, AControlIsShownStretchedWhileTheSizeIsLiveAndPaintsItselfOnceSettled)
+{
+    struct Control : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.setColour (juce::Colours::red);
+            g.fillRect (0, 0, getWidth() / 2, getHeight() / 2);
+        }
+    };
+
+    ResizingWindow window;
+    window.setSize (300, 200);
+    Control control;
+    window.addAndMakeVisible (control);
+    auto* standIn = new vx::LiveResizeStandIn (control);
+    control.setCachedComponentImage (standIn);
+    const auto paintAt = [&] (int w, int h, float scale)
+    {
+        control.setBounds (0, 0, w, h);
+        juce::Image out (juce::Image::ARGB, juce::roundToInt (300 * scale), juce::roundToInt (200 * scale), true);
+        juce::Graphics g (out);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        window.paintEntireComponent (g, true);
+        return out;
+    };
+
+    window.live = false;
+    paintAt (100, 50, 1.0f);
+    EXPECT_EQ (control.paints, 1);
+    EXPECT_FALSE (standIn->hasPicture());
+
+    window.live = true;
+    paintAt (110, 56, 2.0f);
+    EXPECT_EQ (control.paints, 2);
+    EXPECT_TRUE (standIn->hasPicture());
+    const auto stretched = paintAt (140, 70, 2.0f);
+    paintAt (80, 40, 2.0f);
+    EXPECT_EQ (control.paints, 2);
+    EXPECT_EQ (stretched.getPixelAt (2 * 68, 2 * 33), juce::Colours::red); // the quarter stretched with it
+    EXPECT_EQ (stretched.getPixelAt (2 * 72, 2 * 37).getAlpha(), 0);
+    paintAt (170, 85, 2.0f); // past 1.5 x 110
+    EXPECT_EQ (control.paints, 3);
+
+    window.live = false;
+    const auto settled = paintAt (140, 70, 2.0f);
+    EXPECT_EQ (control.paints, 4);
+    EXPECT_FALSE (standIn->hasPicture());
+    EXPECT_EQ (settled.getPixelAt (2 * 68, 2 * 33), juce::Colours::red);
+
+    window.live = true;
+    paintAt (100, 50, 1.5f);
+    paintAt (104, 52, 1.5f);
+    EXPECT_EQ (control.paints, 6);
+    EXPECT_FALSE (standIn->hasPicture());
+}
+
+// The kit's text buttons get such a stand-in at their first paint while a resize is live.
+TEST (ProductEditorResizeControls, ATextButtonPaintedWhileTheSizeIsLiveGetsAStandIn)
+{
+    ResizingWindow window;
+    window.setSize (200, 100);
+    vx::LookAndFeel lookAndFeel { vx::colours::accent };
+    window.setLookAndFeel (&lookAndFeel);
+    juce::TextButton still ("Still"), dragged ("Dragged");
+    window.addAndMakeVisible (still);
+    still.setBounds (0, 0, 80, 24);
+    window.addAndMakeVisible (dragged);
+    dragged.setBounds (0, 40, 80, 24);
+    juce::Image out (juce::Image::ARGB, 200, 100, true);
+
+    window.live = false;
+    {
+        juce::Graphics g (out);
+        window.paintEntireComponent (g, true);
+    }
+    EXPECT_EQ (still.getCachedComponentImage(), nullptr);
+
+    window.live = true;
+    still.setVisible (false);
+    {
+        juce::Graphics g (out);
+        window.paintEntireComponent (g, true);
+    }
+    EXPECT_NE (dynamic_cast<vx::LiveResizeStandIn*> (dragged.getCachedComponentImage()), nullptr);
+    EXPECT_EQ (still.getCachedComponentImage(), nullptr);
+    window.setLookAndFeel (nullptr);
 }
 
 // The views that draw their moving parts over a copy of their kept picture (the orbit stage's
