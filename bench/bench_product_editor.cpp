@@ -13,6 +13,7 @@
 #include "kit/Painters.h"
 #include "product/editor/HalvaneEditor.h"
 #include "product/processor/HalvaneProcessor.h"
+#include "tools/testhost/CornerDrag.h"
 
 #include <benchmark/benchmark.h>
 
@@ -316,12 +317,8 @@ void BM_ProductEditorResizeDrag (benchmark::State& state)
     auto rig = std::make_unique<ResizeRig> (processor);
     const int designWidth = rig->editor->getWidth(), designHeight = rig->editor->getHeight();
 
-    constexpr int steps = 40;
-    std::vector<double> scales;
-    for (int i = 0; i < steps; ++i)
-        scales.push_back (0.6 + (2.5 - 0.6) * (double) i / (double) (steps - 1));
-    for (int i = steps - 1; i >= 0; --i)
-        scales.push_back (scales[(size_t) i]);
+    const auto scales = vorlhost::cornerDragScales();
+    const size_t steps = scales.size() / 2; // up, then the same sizes down
     const auto sizeAt = [&] (double scale) { return std::pair { juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale) }; };
 
     double slowest = 0.0, firstSlowest = 0.0, total = 0.0, slowestSettle = 0.0;
@@ -338,9 +335,9 @@ void BM_ProductEditorResizeDrag (benchmark::State& state)
             const auto [w, h] = sizeAt (scales[i]);
             const double seconds = rig->resizeTo (w, h);
             if (listSteps && ! first)
-                stepTimes.emplace_back (seconds, i < (size_t) steps ? scales[i] : -scales[i]);
+                stepTimes.emplace_back (seconds, i < steps ? scales[i] : -scales[i]);
             // The drag pauses at the largest size until the editor has settled.
-            const double settling = i == (size_t) steps - 1 ? rig->settle() : 0.0;
+            const double settling = i == steps - 1 ? rig->settle() : 0.0;
             if (first)
             {
                 firstSlowest = std::max ({ firstSlowest, seconds, settling });

@@ -12,6 +12,7 @@
 #include "product/editor/CrossoverSpectrum.h"
 #include "product/editor/OrbitStage.h"
 #include "product/editor/ViewPainting.h"
+#include "tools/testhost/CornerDrag.h"
 
 #include "kit/LiveResize.h"
 #include "kit/LookAndFeel.h"
@@ -234,12 +235,7 @@ TEST_P (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
     window->getEditor().setScaleFactor (contentScale);
 
     const auto design = window->getBounds();
-    constexpr int steps = 40;
-    std::vector<double> scales;
-    for (int i = 0; i < steps; ++i)
-        scales.push_back (0.6 + (2.5 - 0.6) * (double) i / (double) (steps - 1));
-    for (int i = steps - 1; i >= 0; --i)
-        scales.push_back (scales[(size_t) i]);
+    const auto scales = vorlhost::cornerDragScales();
 
     // JUCE's window keeps the picture it paints into for 3 s after its last paint, at the largest
     // size it painted; the measures are taken once the idle editor (no audio) has let it go, so
