@@ -38,4 +38,7 @@ set_target_properties(vorl_vst3 PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${VORL_BUNDLE_DIR}/Contents/${VORL_ARCH_DIR}"
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-target_link_options(vorl_vst3 PRIVATE -Wl,--no-undefined)
+# The module exports its entry points alone (cmake/Vst3Exports.map); its own calls bind inside it.
+target_link_options(vorl_vst3 PRIVATE -Wl,--no-undefined
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map)
+set_property(TARGET vorl_vst3 APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -108,13 +109,103 @@ private:
 #define VORL_HOST_REFCOUNT \
     uint32 PLUGIN_API addRef() override { return 1000; } \
     uint32 PLUGIN_API release() override { return 1000; }
+
+// The host's run loop: one for the process, as a DAW's UI thread has one loop that serves the
+// views of all its plug-ins (every frame hands out the same IRunLoop).
+class RunLoop final : public Linux::IRunLoop
+{
+public:
+    VORL_HOST_REFCOUNT
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        *obj = nullptr;
+        if (sameIid (iid, FUnknown::iid) || sameIid (iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (this);
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        if (handler == nullptr)
+            return kInvalidArgument;
+        eventHandlers.push_back ({ handler, fd });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        eventHandlers.erase (std::remove_if (eventHandlers.begin(), eventHandlers.end(),
+                                             [handler] (const auto& e) { return e.first == handler; }),
+                             eventHandlers.end());
+        return kResultTrue;
+    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        if (handler == nullptr || milliseconds == 0)
+            return kInvalidArgument;
+        timers.push_back ({ handler, (int) milliseconds, juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const auto& t) { return t.handler == handler; }),
+                      timers.end());
+        return kResultTrue;
+    }
+
+    void run (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+        do
+        {
+            std::vector<pollfd> fds;
+            for (const auto& [handler, fd] : eventHandlers)
+                fds.push_back ({ fd, POLLIN, 0 });
+            const auto now = juce::Time::getMillisecondCounter();
+            int wait = now < end ? (int) (end - now) : 0;
+            for (const auto& t : timers)
+                wait = juce::jmin (wait, t.due > now ? (int) (t.due - now) : 0);
+            poll (fds.data(), (nfds_t) fds.size(), wait);
+
+            for (const auto& ready : fds)
+                if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                    for (const auto& entry : std::vector<std::pair<Linux::IEventHandler*, int>> (eventHandlers))
+                        if (entry.second == ready.fd)
+                            entry.first->onFDIsSet (ready.fd);
+
+            const auto after = juce::Time::getMillisecondCounter();
+            for (size_t i = 0; i < timers.size(); ++i)
+                if (timers[i].due <= after)
+                {
+                    timers[i].due = after + (juce::uint32) timers[i].interval;
+                    auto* handler = timers[i].handler;
+                    handler->onTimer(); // may unregister timers
+                }
+        } while (juce::Time::getMillisecondCounter() < end);
+    }
+
+    static RunLoop& get()
+    {
+        static RunLoop loop;
+        return loop;
+    }
+
+private:
+    std::vector<std::pair<Linux::IEventHandler*, int>> eventHandlers;
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        int interval;
+        juce::uint32 due;
+    };
+    std::vector<Timer> timers;
+};
 } // namespace
 
 //==============================================================================
 struct SdkHost::Impl : public Vst::IHostApplication,
                        public Vst::IComponentHandler,
-                       public IPlugFrame,
-                       public Linux::IRunLoop
+                       public IPlugFrame
 {
     VORL_HOST_REFCOUNT
 
@@ -128,7 +219,7 @@ struct SdkHost::Impl : public Vst::IHostApplication,
         else if (sameIid (iid, IPlugFrame::iid))
             *obj = static_cast<IPlugFrame*> (this);
         else if (sameIid (iid, Linux::IRunLoop::iid))
-            *obj = static_cast<Linux::IRunLoop*> (this);
+            *obj = static_cast<Linux::IRunLoop*> (&RunLoop::get());
         return *obj != nullptr ? kResultOk : kNoInterface;
     }
 
@@ -197,66 +288,6 @@ struct SdkHost::Impl : public Vst::IHostApplication,
         return kResultTrue;
     }
 
-    // IRunLoop
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        if (handler == nullptr)
-            return kInvalidArgument;
-        eventHandlers.push_back ({ handler, fd });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        eventHandlers.erase (std::remove_if (eventHandlers.begin(), eventHandlers.end(),
-                                             [handler] (const auto& e) { return e.first == handler; }),
-                             eventHandlers.end());
-        return kResultTrue;
-    }
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
-    {
-        if (handler == nullptr || milliseconds == 0)
-            return kInvalidArgument;
-        timers.push_back ({ handler, (int) milliseconds, juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
-    {
-        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const auto& t) { return t.handler == handler; }),
-                      timers.end());
-        return kResultTrue;
-    }
-
-    void runEventLoop (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
-        do
-        {
-            std::vector<pollfd> fds;
-            for (const auto& [handler, fd] : eventHandlers)
-                fds.push_back ({ fd, POLLIN, 0 });
-            const auto now = juce::Time::getMillisecondCounter();
-            int wait = now < end ? (int) (end - now) : 0;
-            for (const auto& t : timers)
-                wait = juce::jmin (wait, t.due > now ? (int) (t.due - now) : 0);
-            poll (fds.data(), (nfds_t) fds.size(), wait);
-
-            for (const auto& ready : fds)
-                if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-                    for (const auto& entry : std::vector<std::pair<Linux::IEventHandler*, int>> (eventHandlers))
-                        if (entry.second == ready.fd)
-                            entry.first->onFDIsSet (ready.fd);
-
-            const auto after = juce::Time::getMillisecondCounter();
-            for (size_t i = 0; i < timers.size(); ++i)
-                if (timers[i].due <= after)
-                {
-                    timers[i].due = after + (juce::uint32) timers[i].interval;
-                    auto* handler = timers[i].handler;
-                    handler->onTimer(); // may unregister timers
-                }
-        } while (juce::Time::getMillisecondCounter() < end);
-    }
-
     void resizeWindowAndView (int width, int height)
     {
         if (view == nullptr || width <= 0 || height <= 0)
@@ -291,19 +322,12 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
 
+    Vst::IAudioProcessor* processor = nullptr; // set once processing has started
+
     IPlugView* view = nullptr;
     XScreen* screen = nullptr;
     unsigned long window = 0;
     juce::Rectangle<int> viewBounds;
-
-    std::vector<std::pair<Linux::IEventHandler*, int>> eventHandlers;
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        int interval;
-        juce::uint32 due;
-    };
-    std::vector<Timer> timers;
 };
 
 #undef VORL_HOST_REFCOUNT
@@ -366,6 +390,12 @@ SdkHost::~SdkHost()
 {
     auto& x = *impl;
     closeView();
+    if (x.processor != nullptr)
+    {
+        x.processor->setProcessing (false);
+        x.component->setActive (false);
+        x.processor->release();
+    }
     if (x.componentPoint != nullptr && x.controllerPoint != nullptr)
     {
         x.componentPoint->disconnect (x.controllerPoint);
@@ -551,7 +581,65 @@ juce::Rectangle<int> SdkHost::getViewSize() const
 
 void SdkHost::runEventLoop (int milliseconds)
 {
-    impl->runEventLoop (milliseconds);
+    RunLoop::get().run (milliseconds);
+}
+
+bool SdkHost::processAudio (int numBlocks)
+{
+    auto& x = *impl;
+    constexpr int blockSize = 512;
+    if (x.processor == nullptr)
+    {
+        Vst::IAudioProcessor* processor = nullptr;
+        if (x.component->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != kResultOk
+            || processor == nullptr)
+            return false;
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+        const auto ready = processor->setupProcessing (setup) == kResultOk
+                        && x.component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
+                        && x.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
+                        && x.component->setActive (true) == kResultOk;
+        if (! ready)
+        {
+            processor->release();
+            return false;
+        }
+        processor->setProcessing (true);
+        x.processor = processor;
+    }
+
+    float in[2][blockSize], out[2][blockSize];
+    float* inChannels[] = { in[0], in[1] };
+    float* outChannels[] = { out[0], out[1] };
+    juce::Random random (1);
+    double energy = 0.0;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (auto* channel : inChannels)
+            for (int i = 0; i < blockSize; ++i)
+                channel[i] = random.nextFloat() * 0.5f - 0.25f;
+        Vst::AudioBusBuffers input {}, output {};
+        input.numChannels = output.numChannels = 2;
+        input.channelBuffers32 = inChannels;
+        output.channelBuffers32 = outChannels;
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &input;
+        data.outputs = &output;
+        if (x.processor->process (data) != kResultOk)
+            return false;
+        for (auto* channel : outChannels)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                if (! std::isfinite (channel[i]))
+                    return false;
+                energy += (double) channel[i] * channel[i];
+            }
+    }
+    return energy > 0.0;
 }
 
 } // namespace vorlhost

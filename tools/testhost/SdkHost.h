@@ -10,7 +10,9 @@
 //   while it holds the lock) would deadlock such a host: it is counted as a re-entry and answered
 //   at once instead. Calls from other threads wait for the lock, as they would in such a host.
 // - Its view frame offers the host's run loop (IRunLoop): once the plug-in's view is attached,
-//   the plug-in's messages and timers run on the host's thread, inside runEventLoop.
+//   the plug-in's messages and timers run on the host's thread, inside runEventLoop. As in a
+//   DAW, one loop serves the views of every instance in the process, and runEventLoop of any
+//   instance runs it.
 // - It sizes the view as a host that imposes its window's size does: onSize with the size it
 //   chooses, without asking checkSizeConstraint first.
 //
@@ -69,6 +71,11 @@ public:
 
     // Runs the host's event loop: the run loop's file descriptors and timers, on this thread.
     void runEventLoop (int milliseconds);
+
+    // Processes blocks of stereo noise on this thread, the first time after setting the
+    // component up and activating it as hosts do. True when every block is processed and the
+    // output is finite and not silent.
+    bool processAudio (int numBlocks);
 
     struct Impl;
 

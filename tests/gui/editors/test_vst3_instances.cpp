@@ -1,0 +1,308 @@
+// Instances and copies of the module side by side in one host process: the module shows the host
+// nothing but its entry points, two copies of it loaded from two folders keep to themselves, and
+// one instance going leaves the editor of another working.
+
+#include "framework/editor/EditorBase.h"
+#include "product/processor/HalvaneProcessor.h"
+#include "support/ImageProbes.h"
+#include "support/TempFolder.h"
+#include "testhost/SdkHost.h"
+#include "testhost/XScreen.h"
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+using vorlhost::SdkHost;
+
+juce::File moduleOf (const juce::File& bundle)
+{
+    for (const auto& folder : bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false, "*-linux"))
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.so"))
+            return file;
+    return {};
+}
+
+// The names of the symbols that a shared object defines in its dynamic symbol table.
+std::set<std::string> definedDynamicSymbols (const juce::File& sharedObject)
+{
+    juce::MemoryBlock bytes;
+    if (! sharedObject.loadFileAsData (bytes) || bytes.getSize() < sizeof (Elf64_Ehdr))
+        return {};
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*> (data);
+    if (std::memcmp (header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64
+        || header->e_shoff + (size_t) header->e_shnum * sizeof (Elf64_Shdr) > size)
+        return {};
+
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*> (data + header->e_shoff);
+    std::set<std::string> names;
+    for (int i = 0; i < header->e_shnum; ++i)
+    {
+        const auto& table = sections[i];
+        if (table.sh_type != SHT_DYNSYM || table.sh_link >= header->e_shnum
+            || table.sh_offset + table.sh_size > size)
+            continue;
+        const auto& strings = sections[table.sh_link];
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*> (data + table.sh_offset);
+        for (size_t s = 0; s < table.sh_size / sizeof (Elf64_Sym); ++s)
+            if (symbols[s].st_shndx != SHN_UNDEF && symbols[s].st_name != 0 && symbols[s].st_name < strings.sh_size)
+                names.insert (data + strings.sh_offset + symbols[s].st_name);
+    }
+    return names;
+}
+
+// The module defines the VST3 entry points for Linux and nothing else: none of its code or data
+// can take the place of a host's or of another module's.
+TEST (Vst3Module, ExportsOnlyItsEntryPoints)
+{
+    const auto module = moduleOf (juce::File (VORL_BUNDLE_PATH));
+    ASSERT_TRUE (module.existsAsFile());
+    const auto exported = definedDynamicSymbols (module);
+    const std::set<std::string> entryPoints { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+    EXPECT_EQ (exported, entryPoints) << exported.size() << " symbols exported";
+}
+
+//==============================================================================
+// Runs this test binary again in a process of its own, with only the given test and an extra
+// environment variable, and gives back its wait status (a crash there fails the test here).
+int runInChildProcess (const char* testName, const std::string& environmentEntry)
+{
+    std::vector<std::string> environment { environmentEntry };
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back (*entry);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back (entry.data());
+    envp.push_back (nullptr);
+
+    std::string filter = std::string ("--gtest_filter=") + testName;
+    std::string program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    char* argv[] = { program.data(), filter.data(), nullptr };
+
+    pid_t child = 0;
+    if (posix_spawn (&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+
+    int status = 0;
+    for (int waited = 0; waited < 120000; waited += 20)
+    {
+        if (waitpid (child, &status, WNOHANG) == child)
+            return status;
+        juce::Thread::sleep (20);
+    }
+    kill (child, SIGKILL);
+    waitpid (child, &status, 0);
+    return -1;
+}
+
+constexpr const char* copiesVariable = "VORL_TWO_MODULE_COPIES";
+
+struct CopiesCase
+{
+    const char* name;
+    bool firstGlobal; // the first copy loaded with RTLD_GLOBAL, as some hosts load their modules
+};
+
+const CopiesCase copiesCases[] = {
+    { "both local", false },
+    { "first global", true },
+};
+
+// The shared object that holds the code or data at an address.
+juce::String objectHolding (const void* address)
+{
+    Dl_info info {};
+    if (address == nullptr || dladdr (address, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return juce::File (info.dli_fname).getLinkedTarget().getFullPathName();
+}
+
+// What the child process does: two copies of the bundle from two folders in one process, each
+// with its own factory, audio and editor, the editors opened and closed in turn.
+void runTwoCopies (const CopiesCase& c)
+{
+    const vorltest::TempFolder first ("vorl-copy"), second ("vorl-copy");
+    ASSERT_TRUE (first.isValid() && second.isValid());
+    const juce::File bundle (VORL_BUNDLE_PATH);
+    const juce::File bundles[] = { first.get().getChildFile (bundle.getFileName()), second.get().getChildFile (bundle.getFileName()) };
+
+    std::unique_ptr<SdkHost> hosts[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE ("copy " + juce::String (i + 1));
+        ASSERT_TRUE (bundle.copyDirectoryTo (bundles[i]));
+        const auto module = moduleOf (bundles[i]).getLinkedTarget().getFullPathName();
+        void* handle = dlopen (module.toRawUTF8(), RTLD_NOW | (i == 0 && c.firstGlobal ? RTLD_GLOBAL : RTLD_LOCAL));
+        ASSERT_NE (handle, nullptr) << dlerror();
+
+        juce::String error;
+        hosts[i] = SdkHost::load (bundles[i], error);
+        ASSERT_NE (hosts[i], nullptr) << error;
+
+        using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+        auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
+        ASSERT_NE (getFactory, nullptr);
+        ASSERT_EQ (objectHolding (reinterpret_cast<void*> (getFactory)), module);
+        auto* factory = getFactory();
+        ASSERT_NE (factory, nullptr);
+        EXPECT_EQ (objectHolding (*reinterpret_cast<void**> (factory)), module) << "the factory is another copy's";
+        factory->release();
+    }
+
+    for (auto& host : hosts)
+        EXPECT_TRUE (host->processAudio (20));
+
+    juce::String error;
+    for (const int order : { 0, 1 })
+    {
+        SCOPED_TRACE (order == 0 ? "first copy's editor first" : "second copy's editor first");
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE (hosts[(i + order) % 2]->openView ({ 40 * i, 40 * i }, error)) << error;
+            hosts[0]->runEventLoop (200);
+        }
+        for (auto& host : hosts)
+            EXPECT_TRUE (host->processAudio (20));
+        hosts[0]->runEventLoop (300);
+        for (int i = 0; i < 2; ++i)
+        {
+            hosts[(i + order) % 2]->closeView();
+            hosts[0]->runEventLoop (200);
+        }
+    }
+    for (auto& host : hosts)
+        EXPECT_TRUE (host->processAudio (20));
+    hosts[0].reset();
+    hosts[1].reset();
+}
+
+TEST (Vst3Module, TwoCopiesInOneProcessKeepToThemselves)
+{
+    if (const char* inChild = std::getenv (copiesVariable); inChild != nullptr)
+    {
+        for (const auto& c : copiesCases)
+            if (juce::String (c.name) == inChild)
+                return runTwoCopies (c);
+        FAIL() << "no case " << inChild;
+    }
+
+    for (const auto& c : copiesCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto status = runInChildProcess ("Vst3Module.TwoCopiesInOneProcessKeepToThemselves",
+                                               std::string (copiesVariable) + "=" + c.name);
+        ASSERT_NE (status, -1) << "the process did not start or did not end";
+        EXPECT_FALSE (WIFSIGNALED (status)) << "ended by signal " << WTERMSIG (status);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the process failed";
+    }
+}
+
+//==============================================================================
+// The threads of this process with the given name.
+int countThreadsNamed (const juce::String& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        count += task.getChildFile ("comm").loadFileAsString().trim() == name ? 1 : 0;
+    return count;
+}
+
+// Two instances with their editors open on the host's run loop, as in a DAW with the plug-in on
+// two tracks; the second one is deleted, with its editor open or closed first. The first one's
+// editor still animates with its audio, paints and takes clicks, and JUCE's timer thread runs.
+TEST (Vst3Instances, RemovingOneLeavesTheOtherEditorWorking)
+{
+    juce::Point<int> nextButton;
+    {
+        halvane::HalvaneProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto* base = dynamic_cast<tessary::EditorBase*> (editor.get());
+        ASSERT_NE (base, nullptr);
+        auto& next = base->getPresetBar().getNextButton();
+        nextButton = editor->getLocalArea (&next, next.getLocalBounds()).getCentre();
+    }
+
+    juce::String error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+    if (! screen->hasPointerControl())
+        GTEST_SKIP() << "the display has no XTEST extension";
+
+    for (const bool closedFirst : { false, true })
+    {
+        SCOPED_TRACE (closedFirst ? "its editor closed first" : "its editor open");
+        const juce::File bundle (VORL_BUNDLE_PATH);
+        auto kept = SdkHost::load (bundle, error);
+        auto removed = SdkHost::load (bundle, error);
+        ASSERT_TRUE (kept != nullptr && removed != nullptr) << error;
+        ASSERT_TRUE (kept->openView ({ 0, 0 }, error)) << error;
+        const auto area = kept->getViewScreenBounds();
+        ASSERT_TRUE (removed->openView ({ 0, area.getBottom() + 10 }, error)) << error;
+        for (auto* host : { kept.get(), removed.get() })
+            ASSERT_TRUE (host->processAudio (40));
+        kept->runEventLoop (300);
+        const auto timerThreads = countThreadsNamed ("JUCE Timer");
+
+        if (closedFirst)
+        {
+            removed->closeView();
+            kept->runEventLoop (200);
+        }
+        removed.reset();
+        kept->runEventLoop (300);
+
+        // The views follow the audio: two pictures a while apart differ.
+        screen->movePointer (screen->getScreenArea().getBottomRight() - juce::Point<int> (1, 1));
+        const auto play = [&kept]
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                kept->processAudio (4);
+                kept->runEventLoop (40);
+            }
+        };
+        play();
+        const auto before = screen->grab (area);
+        play();
+        EXPECT_GT (vorltest::countDifferences (before, screen->grab (area)), 0) << "the editor stands still";
+        EXPECT_GE (countThreadsNamed ("JUCE Timer"), timerThreads);
+
+        // A click on the preset bar's next button steps the program, which the host hears of.
+        kept->clearCalls();
+        ASSERT_TRUE (screen->movePointer (area.getPosition() + nextButton));
+        kept->runEventLoop (100);
+        ASSERT_TRUE (screen->setButton (1, true));
+        kept->runEventLoop (100);
+        ASSERT_TRUE (screen->setButton (1, false));
+        kept->runEventLoop (400);
+        const auto calls = kept->getCalls();
+        EXPECT_GT (calls.begins, 0) << "the click did nothing";
+        const auto count = kept->getNumPrograms();
+        EXPECT_NEAR (kept->getParameter (kept->getProgramParameter()), 1.0 / (count - 1), 1.0e-6);
+        screen->movePointer (screen->getScreenArea().getBottomRight() - juce::Point<int> (1, 1));
+    }
+}
+
+} // namespace
