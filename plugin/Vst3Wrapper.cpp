@@ -128,8 +128,14 @@ template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
 
 } // namespace vorlplugin
 
+namespace vorlplugin
+{
+Steinberg::FUnknown* createViewGuardedController (Steinberg::Vst::IHostApplication* host);
+}
+
 // The module's entry point: the wrapper's factory, whose audio component class creates the
-// guarded component. Its classes, IDs and names stay the wrapper's.
+// guarded component (and whose edit controller class the controller with guarded views). Its
+// classes, IDs and names stay the wrapper's.
 extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
     auto* factory = getJucePluginFactory();
@@ -138,6 +144,108 @@ extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFac
         for (auto& entry : juce::globalFactory->*member (vorlplugin::ClassesOf {}))
             if (entry != nullptr && entry->createFunction == &juce::createComponentInstance)
                 entry->createFunction = &vorlplugin::createGuardedComponent;
+            else if (entry != nullptr && entry->createFunction == &juce::createControllerInstance)
+                entry->createFunction = &vorlplugin::createViewGuardedController;
 
     return factory;
 }
+
+//==============================================================================
+// Views of several instances on one host run loop.
+//
+// A host gives every view it attaches the same run loop (one UI thread, one loop), and the
+// wrapper's event handler, shared by all views of the module, keeps one entry of that loop per
+// attached view and services JUCE's messages, timers and X events through the first loop it
+// knows. A view's removal erases the loop by value, which takes every entry with it: the loop of
+// the views still attached is let go, and their editors (and every timer of the module) stop for
+// good, while the wrapper's own message thread stays stopped. The edit controller here makes
+// views that put back the entries of the other views after the wrapper's removal.
+
+namespace vorlplugin
+{
+
+struct RunLoopsOf
+{
+    friend constexpr auto member (RunLoopsOf);
+};
+template struct ExposePrivate<RunLoopsOf, &juce::EventHandler::hostRunLoops>;
+
+struct ControllerProcessorOf
+{
+    friend constexpr auto member (ControllerProcessorOf);
+};
+template struct ExposePrivate<ControllerProcessorOf, &juce::JuceVST3EditController::audioProcessor>;
+
+// The wrapper's view class, which it keeps private (named here through an explicit
+// instantiation, where access is not checked either).
+struct ViewClassOf
+{
+    friend constexpr auto type (ViewClassOf);
+};
+
+template <typename Tag, typename T>
+struct ExposeType
+{
+    friend constexpr auto type (Tag) { return static_cast<T*> (nullptr); }
+};
+
+template struct ExposeType<ViewClassOf, juce::JuceVST3EditController::JuceVST3Editor>;
+using WrapperView = std::remove_pointer_t<decltype (type (ViewClassOf {}))>;
+
+class GuardedView final : public WrapperView
+{
+public:
+    using WrapperView::WrapperView;
+
+    tresult PLUGIN_API removed() override
+    {
+        juce::SharedResourcePointer<juce::EventHandler> eventHandler; // the one all views share
+        const auto& loops = (*eventHandler).*member (RunLoopsOf {});
+
+        size_t others = 0;
+        if (plugFrame != nullptr)
+        {
+            Linux::IRunLoop* loop = nullptr;
+            if (plugFrame->queryInterface (Linux::IRunLoop::iid, (void**) &loop) == kResultOk && loop != nullptr)
+            {
+                const auto entries = loops.count (loop);
+                others = entries > 0 ? entries - 1 : 0;
+                loop->release();
+            }
+        }
+
+        const auto result = WrapperView::removed();
+
+        // Each entry goes back as the other views' attachment made it (the same loop, from the
+        // same host's frame); the handler attaches to the loop again.
+        for (size_t i = 0; i < others; ++i)
+            eventHandler->registerHandlerForFrame (plugFrame);
+        return result;
+    }
+};
+
+class ViewGuardedController final : public juce::JuceVST3EditController
+{
+public:
+    using JuceVST3EditController::JuceVST3EditController;
+
+    // The wrapper's own choice of when to make an editor view, with the guarded view.
+    IPlugView* PLUGIN_API createView (const char* name) override
+    {
+        auto* instance = getPluginInstance();
+        if (instance == nullptr || ! instance->hasEditor() || name == nullptr
+            || std::strcmp (name, Vst::ViewType::kEditor) != 0)
+            return nullptr;
+        if (instance->getActiveEditor() != nullptr && ! juce::getHostType().isAdobeAudition()
+            && ! juce::getHostType().isPremiere())
+            return nullptr;
+        return new GuardedView (*this, *(this->*member (ControllerProcessorOf {})));
+    }
+};
+
+FUnknown* createViewGuardedController (Vst::IHostApplication* host)
+{
+    return static_cast<Vst::IEditController*> (new ViewGuardedController (host));
+}
+
+} // namespace vorlplugin
