@@ -3,6 +3,7 @@
 # (-noreset), and the window-manager atoms that a desktop's window manager would have created
 # are interned before the command starts (JUCE 7.0.5 looks them up without creating them).
 #   scripts/xvfb-run.sh COMMAND [ARGS...]
+# A command given --gtest_list_tests runs as it is, without displays.
 # DISPLAY is one server; VORL_SCREEN_DISPLAY is a second one, where the test suites that read
 # the screen and drive the pointer open their windows, away from the windows of other suites.
 # With DISPLAY already set and VORL_USE_DISPLAY=1, the command runs on that display instead.
@@ -10,6 +11,12 @@
 # VORL_WINDOW_MANAGER=openbox runs that window manager on DISPLAY, for tests of keyboard focus
 # as a desktop gives it (a window manager focuses the window that is clicked).
 set -euo pipefail
+
+# Listing a test binary's tests needs no display: CTest's test discovery runs the binary so, and
+# must not wait for servers and a window manager to start on a busy machine.
+for arg in "$@"; do
+    [ "$arg" = "--gtest_list_tests" ] && exec "$@"
+done
 
 if [ "${VORL_USE_DISPLAY:-0}" = "1" ] && [ -n "${DISPLAY:-}" ]; then
     exec "$@"

@@ -19,7 +19,9 @@
 #include <functional>
 #include <map>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -662,19 +664,47 @@ TEST (PresetBarPopups, SaveDialogTakesTheKeyboardAtTheEditorsScaleAndPlace)
 }
 
 //==============================================================================
-// Children of this process in /proc, with their states ('Z': exited, never waited for).
-std::vector<char> childStates()
+// Children of this process in /proc by PID, with their states ('Z': exited, never waited for).
+std::map<int, char> children()
 {
-    std::vector<char> states;
+    std::map<int, char> states;
     for (const auto& dir : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
         const auto stat = dir.getChildFile ("stat").loadFileAsString();
         const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
         if (fields.size() > 1 && fields[1].getIntValue() == (int) getpid())
-            states.push_back (fields[0][0]);
+            states[dir.getFileName().getIntValue()] = fields[0][0];
     }
     return states;
 }
+
+// The states of the children that were not among the given ones.
+std::vector<char> newChildStates (const std::map<int, char>& before)
+{
+    std::vector<char> states;
+    for (const auto& [pid, state] : children())
+        if (before.count (pid) == 0)
+            states.push_back (state);
+    return states;
+}
+
+// A child of the test's own that has nothing to do with what is tested, ended with the object.
+struct Bystander
+{
+    Bystander()
+    {
+        char program[] = "/bin/sleep", seconds[] = "60";
+        char* argv[] = { program, seconds, nullptr };
+        if (posix_spawn (&pid, program, nullptr, nullptr, argv, environ) != 0)
+            pid = 0;
+    }
+    ~Bystander()
+    {
+        if (pid > 0 && ::kill (pid, SIGKILL) == 0)
+            waitpid (pid, nullptr, 0);
+    }
+    pid_t pid = 0;
+};
 
 struct PathSetter
 {
@@ -690,6 +720,7 @@ struct PathSetter
 
 // "Open preset folder": without a file manager to open it, nothing happens and no child is left;
 // with one, it gets the folder's path as it is (no shell reads it), and no child is left either.
+// Only the children it starts count: the process may have others (here one of the test's own).
 TEST (PresetBarFolder, OpenPresetFolderLeavesNoChildBehind)
 {
     vorltest::TempHome home { "vorl-editors-home" };
@@ -697,7 +728,11 @@ TEST (PresetBarFolder, OpenPresetFolderLeavesNoChildBehind)
     PresetBar bar { processor };
     vorltest::TempFolder tools { "vorl-path" };
     const auto folder = processor.getUserPresetFolder();
-    ASSERT_TRUE (childStates().empty());
+
+    const Bystander bystander;
+    ASSERT_GT (bystander.pid, 0);
+    const auto before = children();
+    ASSERT_EQ (before.count (bystander.pid), 1u);
 
     {
         PathSetter path (tools.get().getFullPathName());
@@ -705,7 +740,7 @@ TEST (PresetBarFolder, OpenPresetFolderLeavesNoChildBehind)
         juce::Thread::sleep (300);
         pump (20);
         EXPECT_TRUE (folder.isDirectory());
-        EXPECT_TRUE (childStates().empty()) << childStates().size() << " children";
+        EXPECT_TRUE (newChildStates (before).empty()) << newChildStates (before).size() << " children";
     }
 
     // A folder name a shell would take apart.
@@ -726,7 +761,7 @@ TEST (PresetBarFolder, OpenPresetFolderLeavesNoChildBehind)
             juce::Thread::sleep (20);
         juce::Thread::sleep (100);
         EXPECT_EQ (log.loadFileAsString(), oddFolder.getFullPathName());
-        EXPECT_TRUE (childStates().empty()) << childStates().size() << " children";
+        EXPECT_TRUE (newChildStates (before).empty()) << newChildStates (before).size() << " children";
     }
     setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
 }

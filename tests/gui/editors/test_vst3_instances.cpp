@@ -28,8 +28,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
 
