@@ -2,8 +2,8 @@
 // nothing but its entry points, two copies of it loaded from two folders keep to themselves, and
 // one instance going leaves the editor of another working.
 
-#include "framework/editor/EditorBase.h"
-#include "product/processor/HalvaneProcessor.h"
+#include "SdkHostClicks.h"
+
 #include "support/ImageProbes.h"
 #include "support/TempFolder.h"
 #include "testhost/SdkHost.h"
@@ -232,15 +232,8 @@ int countThreadsNamed (const juce::String& name)
 // editor still animates with its audio, paints and takes clicks, and JUCE's timer thread runs.
 TEST (Vst3Instances, RemovingOneLeavesTheOtherEditorWorking)
 {
-    juce::Point<int> nextButton;
-    {
-        halvane::HalvaneProcessor processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        auto* base = dynamic_cast<tessary::EditorBase*> (editor.get());
-        ASSERT_NE (base, nullptr);
-        auto& next = base->getPresetBar().getNextButton();
-        nextButton = editor->getLocalArea (&next, next.getLocalBounds()).getCentre();
-    }
+    const auto nextButton = editortest::nextProgramButtonCentre();
+    ASSERT_NE (nextButton, juce::Point<int>());
 
     juce::String error;
     auto* screen = vorlhost::XScreen::get (error);
@@ -289,12 +282,7 @@ TEST (Vst3Instances, RemovingOneLeavesTheOtherEditorWorking)
 
         // A click on the preset bar's next button steps the program, which the host hears of.
         kept->clearCalls();
-        ASSERT_TRUE (screen->movePointer (area.getPosition() + nextButton));
-        kept->runEventLoop (100);
-        ASSERT_TRUE (screen->setButton (1, true));
-        kept->runEventLoop (100);
-        ASSERT_TRUE (screen->setButton (1, false));
-        kept->runEventLoop (400);
+        ASSERT_TRUE (editortest::clickThroughHost (*kept, *screen, area.getPosition() + nextButton));
         const auto calls = kept->getCalls();
         EXPECT_GT (calls.begins, 0) << "the click did nothing";
         const auto count = kept->getNumPrograms();

@@ -3,6 +3,8 @@
 // takes that lock too, its view runs on the host's own run loop, and it sizes the view without
 // asking checkSizeConstraint.
 
+#include "SdkHostClicks.h"
+
 #include "framework/editor/EditorBase.h"
 #include "product/processor/HalvaneProcessor.h"
 #include "support/ComponentStates.h"
@@ -228,15 +230,8 @@ namespace
 // on its thread, outside any call of its own.
 TEST (Vst3SdkHost, AProgramPickedInTheEditorIsToldToTheHost)
 {
-    juce::Point<int> nextButton;
-    {
-        halvane::HalvaneProcessor processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        auto* base = dynamic_cast<tessary::EditorBase*> (editor.get());
-        ASSERT_NE (base, nullptr);
-        auto& next = base->getPresetBar().getNextButton();
-        nextButton = editor->getLocalArea (&next, next.getLocalBounds()).getCentre();
-    }
+    const auto nextButton = editortest::nextProgramButtonCentre();
+    ASSERT_NE (nextButton, juce::Point<int>());
 
     auto host = loadSdkHost();
     ASSERT_NE (host, nullptr);
@@ -248,13 +243,7 @@ TEST (Vst3SdkHost, AProgramPickedInTheEditorIsToldToTheHost)
         GTEST_SKIP() << "the display has no XTEST extension";
 
     host->clearCalls();
-    const auto position = host->getViewScreenBounds().getPosition() + nextButton;
-    ASSERT_TRUE (screen->movePointer (position));
-    host->runEventLoop (100);
-    ASSERT_TRUE (screen->setButton (1, true));
-    host->runEventLoop (100);
-    ASSERT_TRUE (screen->setButton (1, false));
-    host->runEventLoop (400);
+    ASSERT_TRUE (editortest::clickThroughHost (*host, *screen, host->getViewScreenBounds().getPosition() + nextButton));
 
     const auto calls = host->getCalls();
     EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);

@@ -1,0 +1,44 @@
+#pragma once
+
+// The product's editor in the SDK host (testhost/SdkHost.h): where its preset bar's next button
+// lies, and a click of the pointer that the host's event loop delivers.
+
+#include "framework/editor/EditorBase.h"
+#include "product/processor/HalvaneProcessor.h"
+#include "testhost/SdkHost.h"
+#include "testhost/XScreen.h"
+
+#include <memory>
+
+namespace editortest
+{
+
+// The centre of the preset bar's next button in the product editor at its design size, in the
+// editor's coordinates (as a view opened by a host shows it); (0, 0) when there is no such editor.
+inline juce::Point<int> nextProgramButtonCentre()
+{
+    halvane::HalvaneProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* base = dynamic_cast<tessary::EditorBase*> (editor.get());
+    if (base == nullptr)
+        return {};
+    auto& next = base->getPresetBar().getNextButton();
+    return editor->getLocalArea (&next, next.getLocalBounds()).getCentre();
+}
+
+// Presses and releases the left button at a screen position, the host's event loop running
+// in between and after; false when the pointer cannot be driven.
+inline bool clickThroughHost (vorlhost::SdkHost& host, vorlhost::XScreen& screen, juce::Point<int> position)
+{
+    if (! screen.movePointer (position))
+        return false;
+    host.runEventLoop (100);
+    if (! screen.setButton (1, true))
+        return false;
+    host.runEventLoop (100);
+    const auto released = screen.setButton (1, false);
+    host.runEventLoop (400);
+    return released;
+}
+
+} // namespace editortest
