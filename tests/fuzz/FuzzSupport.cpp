@@ -257,6 +257,12 @@ void Rig::afterInput (bool accepted)
     if (kind == Kind::quick)
         return;
 
+    // What the input restored, to be given back by the restore of a save.
+    const auto restored = p.captureState();
+    const auto restoredProgram = p.getCurrentProgram();
+    const auto restoredName = p.getPresetName();
+    const auto restoredAmount = p.getRandomAmount();
+
     p.undo();
     check ("after undo");
     p.redo();
@@ -268,9 +274,20 @@ void Rig::afterInput (bool accepted)
     if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
         fail ("after save", "the saved state does not read back");
 
+    for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        if (! child->hasAttribute ("value"))
+            fail ("after save", child->getStringAttribute ("id") + " was saved without a value");
+
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     runPendingMessages();
     check ("after restoring the saved state");
+    if (! tessary::BaseProcessor::statesEqual (p.captureState(), restored))
+        fail ("after restoring the saved state", "the parameters or Vary differ from what the input restored");
+    if (p.getCurrentProgram() != restoredProgram || p.getPresetName() != restoredName
+        || p.getRandomAmount() != restoredAmount)
+        fail ("after restoring the saved state", "the program, name or Random amount differ from what the input restored");
+    if (blobOf (p) != saved)
+        fail ("after restoring the saved state", "saving again gives other bytes");
     processOneBlock ("after a block following the restore");
 
     // Back to the fresh state now rather than before the next thorough input: what this input
