@@ -522,6 +522,7 @@ TEST (Vst3BoundaryState, APartialStateComesBackTheSameAfterASave)
         const char* label;
         const char* xml;
         std::vector<std::pair<const char*, float>> values; // plain; every other parameter: its default
+        int program = 0;
     } cases[] = {
         { "one parameter", R"(<PARAMS><PARAM id="mix" value="40"/></PARAMS>)", { { "mix", 40.0f } } },
         { "parameters without a value",
@@ -530,8 +531,10 @@ TEST (Vst3BoundaryState, APartialStateComesBackTheSameAfterASave)
         { "a few, as a preset file holds them",
           R"(<PARAMS preset="3"><PARAM id="loVol" value="-6"/><PARAM id="xHigh" value="4000"/>)"
           R"(<PARAM id="hiPosShape" value="2"/><EXTRA/><VARY/></PARAMS>)",
-          { { "loVol", -6.0f }, { "xHigh", 4000.0f }, { "hiPosShape", 2.0f } } },
+          { { "loVol", -6.0f }, { "xHigh", 4000.0f }, { "hiPosShape", 2.0f } }, 3 },
         { "no parameters", R"(<PARAMS randomAmount="0.5" presetName="Empty"/>)", {} },
+        { "attributes given twice", R"(<PARAMS preset="2" preset="6"><PARAM id="mix" value="40" value="70"/></PARAMS>)",
+          { { "mix", 40.0f } }, 2 },
     };
 
     for (const auto& c : cases)
@@ -548,6 +551,7 @@ TEST (Vst3BoundaryState, APartialStateComesBackTheSameAfterASave)
         juce::String error;
         ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, withTrailerOf (sound, c.xml)), error)) << error;
         EXPECT_EQ (hostedTexts (*plugin), inProcessTexts (expected));
+        EXPECT_EQ (plugin->getCurrentProgram(), c.program);
 
         const auto saved = componentStateOf (*plugin);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -559,6 +563,7 @@ TEST (Vst3BoundaryState, APartialStateComesBackTheSameAfterASave)
 
         ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, saved), error)) << error;
         EXPECT_EQ (hostedTexts (*plugin), inProcessTexts (expected));
+        EXPECT_EQ (plugin->getCurrentProgram(), c.program);
         const auto savedAgain = componentStateOf (*plugin);
         EXPECT_TRUE (savedAgain == saved) << "the restore of a save saves the same bytes";
     }

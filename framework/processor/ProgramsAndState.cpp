@@ -112,6 +112,23 @@ float normalisedFromStored (const juce::RangedAudioParameter& parameter, const j
     return range.convertTo0to1 (range.snapToLegalValue (plain));
 }
 
+// A stored element may repeat an attribute. JUCE's tree then holds the property twice, reads the
+// first and writes the last: keep one of each, the first, so that a save holds what was read.
+void keepFirstOfRepeatedProperties (juce::ValueTree& tree)
+{
+    juce::NamedValueSet first;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName (i); ! first.contains (name))
+            first.set (name, tree[name]);
+
+    if (first.size() == tree.getNumProperties())
+        return;
+
+    tree.removeAllProperties (nullptr);
+    for (const auto& property : first)
+        tree.setProperty (property.name, property.value, nullptr);
+}
+
 } // namespace
 
 float settledValue (const juce::RangedAudioParameter& parameter, float normalised)
@@ -306,6 +323,7 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return;
+    keepFirstOfRepeatedProperties (tree);
 
     // JUCE applies to each parameter the value of the last child that names it, whatever the
     // child's type (its default when that child holds no value), binds the parameter to that
@@ -371,6 +389,7 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
     {
         auto record = position >= 0 ? children[(size_t) position]
                                     : juce::ValueTree (paramType).setProperty (idProperty, parameter->getParameterID(), nullptr);
+        keepFirstOfRepeatedProperties (record);
         record.setProperty (valueProperty, storedAsPlain (*parameter), nullptr);
         tree.appendChild (record, nullptr);
     }

@@ -281,8 +281,15 @@ void Rig::afterInput (bool accepted)
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     runPendingMessages();
     check ("after restoring the saved state");
-    if (! tessary::BaseProcessor::statesEqual (p.captureState(), restored))
-        fail ("after restoring the saved state", "the parameters or Vary differ from what the input restored");
+    if (const auto now = p.captureState(); ! tessary::BaseProcessor::statesEqual (now, restored))
+    {
+        juce::String what = "Vary differs";
+        for (const auto& child : restored)
+            if (child.hasProperty ("id"))
+                if (const auto other = now.getChildWithProperty ("id", child["id"]); other["value"] != child["value"])
+                    what = child["id"].toString() + " was " + child["value"].toString() + ", is " + other["value"].toString();
+        fail ("after restoring the saved state", what + " from what the input restored");
+    }
     if (p.getCurrentProgram() != restoredProgram || p.getPresetName() != restoredName
         || p.getRandomAmount() != restoredAmount)
         fail ("after restoring the saved state", "the program, name or Random amount differ from what the input restored");
