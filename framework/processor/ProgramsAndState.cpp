@@ -368,11 +368,15 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
             lastRecord[index] = (int) i;
     }
 
+    // The plain value the parameter holds once it is set: a float's mapping to plain and back
+    // may move its value by a rounding step, and the next restore of what a save wrote would
+    // move it once more.
     const auto storedAsPlain = [&] (const juce::RangedAudioParameter& parameter)
     {
         const auto index = (size_t) parameter.getParameterIndex();
-        return (double) parameter.convertFrom0to1 (valued[index] ? normalisedFromStored (parameter, storedValues[index])
-                                                                 : parameter.getDefaultValue());
+        const float normalised = valued[index] ? normalisedFromStored (parameter, storedValues[index])
+                                               : parameter.getDefaultValue();
+        return (double) parameter.convertFrom0to1 (settledValue (parameter, normalised));
     };
 
     // The kept records in document order, then records for the other parameters in their order.

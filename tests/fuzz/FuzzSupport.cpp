@@ -293,8 +293,16 @@ void Rig::afterInput (bool accepted)
     if (p.getCurrentProgram() != restoredProgram || p.getPresetName() != restoredName
         || p.getRandomAmount() != restoredAmount)
         fail ("after restoring the saved state", "the program, name or Random amount differ from what the input restored");
-    if (blobOf (p) != saved)
-        fail ("after restoring the saved state", "saving again gives other bytes");
+    if (const auto again = blobOf (p); again != saved)
+    {
+        const auto text = [] (const juce::MemoryBlock& b) { return juce::String::fromUTF8 ((const char*) b.getData() + 8, (int) b.getSize() - 9); };
+        const auto a = text (saved), b = text (again);
+        int at = 0;
+        while (at < a.length() && at < b.length() && a[at] == b[at])
+            ++at;
+        fail ("after restoring the saved state", "saving again gives other bytes: ..." + a.substring (at - 40, at + 40)
+                                                     + "... became ..." + b.substring (at - 40, at + 40) + "...");
+    }
     processOneBlock ("after a block following the restore");
 
     // Back to the fresh state now rather than before the next thorough input: what this input
