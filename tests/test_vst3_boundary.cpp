@@ -533,6 +533,8 @@ TEST (Vst3BoundaryState, APartialStateComesBackTheSameAfterASave)
           R"(<PARAM id="hiPosShape" value="2"/><EXTRA/><VARY/></PARAMS>)",
           { { "loVol", -6.0f }, { "xHigh", 4000.0f }, { "hiPosShape", 2.0f } }, 3 },
         { "no parameters", R"(<PARAMS randomAmount="0.5" presetName="Empty"/>)", {} },
+        { "a value that the range's mapping rounds", R"(<PARAMS><PARAM id="hiPosRate" value="0.9949999403953552"/></PARAMS>)",
+          { { "hiPosRate", 0.9949999403953552f } } },
         { "attributes given twice", R"(<PARAMS preset="2" preset="6"><PARAM id="mix" value="40" value="70"/></PARAMS>)",
           { { "mix", 40.0f } }, 2 },
     };
