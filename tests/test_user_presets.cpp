@@ -288,7 +288,10 @@ TEST_F (UserPresetsTest, APartialPresetLoadsTheSameAfterASave)
         ASSERT_TRUE (p.loadUserPreset (write ("Partial.vxpreset", c.text)));
         expectValues();
         const auto saved = save ("Saved.vxpreset").loadFileAsString();
-        EXPECT_EQ (saved.length() - saved.replace ("value=", "").length(), 94 * 6) << "every parameter's value is saved";
+        int values = 0;
+        for (int at = saved.indexOf (" value=\""); at >= 0; at = saved.indexOf (at + 1, " value=\""))
+            ++values;
+        EXPECT_EQ (values, 94) << "every parameter's value is saved";
 
         ASSERT_TRUE (p.loadUserPreset (folder.getChildFile ("Saved.vxpreset")));
         expectValues();
