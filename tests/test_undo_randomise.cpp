@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -229,6 +231,110 @@ TEST (Undo, UndoAndRedoAtTheEndsChangeNothing)
     pump();
     EXPECT_GE (changes.count, 1);
 }
+
+// The host's automation as the VST3 wrapper plays it: values set on the audio thread, outside
+// any gesture. Every call plays a value that no earlier one played.
+struct Automation
+{
+    void play (tessary::BaseProcessor& p, const std::vector<const char*>& ids)
+    {
+        value = value > 0.8f ? 0.1f : value + 0.0137f;
+        std::thread audio ([&]
+        {
+            for (const auto* id : ids)
+            {
+                auto& parameter = param (p, id);
+                parameter.setValue (value);
+                parameter.sendValueChangedMessageToListeners (value);
+            }
+        });
+        audio.join();
+    }
+    float value = 0.1f;
+};
+
+struct AutomationCase
+{
+    const char* label;
+    std::vector<const char*> batchEdits; // one undo step each, all to 0.9
+    bool knobMove;                       // then "midPos" to 0.7 as a knob does, in one gesture
+    std::vector<const char*> automated;
+};
+
+class UndoWithAutomation : public ::testing::TestWithParam<AutomationCase> {};
+
+// Automation plays between all of the user's edits and clicks; Undo steps back through the
+// user's edits only, then ends, and never moves an automated parameter; Redo steps forward again.
+TEST_P (UndoWithAutomation, StepsThroughTheUsersEditsOnlyAndEnds)
+{
+    const auto& c = GetParam();
+    halvane::HalvaneProcessor p;
+    Automation automation;
+    p.pushUndoSnapshot();
+    automation.play (p, c.automated);
+
+    for (const auto* id : c.batchEdits)
+    {
+        p.performWithUndo ([&] { tessary::setWithGesture (param (p, id), 0.9f); });
+        automation.play (p, c.automated);
+    }
+    if (c.knobMove)
+    {
+        tessary::setWithGesture (param (p, "midPos"), 0.7f);
+        automation.play (p, c.automated);
+    }
+
+    const auto isAutomated = [&] (const char* id)
+    {
+        return std::any_of (c.automated.begin(), c.automated.end(), [id] (const char* a) { return std::strcmp (a, id) == 0; });
+    };
+    const auto expectValues = [&] (bool edited)
+    {
+        for (const auto* id : c.automated)
+            EXPECT_NEAR (param (p, id).getValue(), automation.value, 1e-5f) << id << " keeps the automation's value";
+        for (const auto* id : c.batchEdits)
+            if (! isAutomated (id))
+                EXPECT_NEAR (param (p, id).getValue(), edited ? 0.9f : param (p, id).getDefaultValue(), 1e-5f) << id;
+        if (c.knobMove)
+            EXPECT_NEAR (param (p, "midPos").getValue(), edited ? 0.7f : 0.5f, 1e-5f);
+    };
+
+    const int steps = (int) c.batchEdits.size() + (c.knobMove ? 1 : 0);
+    int undone = 0;
+    for (; p.canUndo() && undone < 200; ++undone)
+    {
+        p.undo();
+        automation.play (p, c.automated);
+    }
+    EXPECT_EQ (undone, steps);
+    EXPECT_FALSE (p.canUndo());
+    EXPECT_EQ (p.getUndoIndex(), 0);
+    EXPECT_EQ (p.getUndoHistory().size(), (size_t) steps + 1);
+    expectValues (false);
+
+    int redone = 0;
+    for (; p.canRedo() && redone < 200; ++redone)
+    {
+        p.redo();
+        automation.play (p, c.automated);
+    }
+    EXPECT_EQ (redone, steps);
+    expectValues (true);
+    pump();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Undo, UndoWithAutomation,
+    ::testing::Values (AutomationCase { "automation alone", {}, false, { "loVol" } },
+                       AutomationCase { "batch edits", { "xLow", "hiWid", "loPos" }, false, { "loVol", "hiPos" } },
+                       AutomationCase { "a knob move", {}, true, { "loVol" } },
+                       AutomationCase { "batch edits and a knob move", { "xLow", "midVol" }, true, { "loVol" } },
+                       AutomationCase { "automation of an edited parameter", { "xLow", "loVol" }, false, { "loVol" } }),
+    [] (const auto& info)
+    {
+        auto name = juce::String (info.param.label).toUpperCase().retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        return name.toStdString();
+    });
 
 TEST (Undo, SnapshotLeavesOutRandomAmountAndPresetName)
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -241,6 +243,60 @@ TEST_F (UserPresetsTest, OtherRootsAndMissingPartsLoadWhatMatches)
     EXPECT_EQ (p.vary.getActiveCount(), 0) << "no VARY element clears Vary";
     EXPECT_EQ (p.vary.getRate(), 13);
     EXPECT_EQ (p.getPresetName(), "Odd");
+}
+
+// Files that give only some parameters a value: every other parameter takes its default, also
+// one that a PARAM names without a value, and the preset saved from that loads back to the same
+// values and saves the same text.
+TEST_F (UserPresetsTest, APartialPresetLoadsTheSameAfterASave)
+{
+    const struct
+    {
+        const char* label;
+        const char* text;
+        std::vector<std::pair<const char*, float>> values; // plain; every other parameter: its default
+    } cases[] = {
+        { "a few parameters",
+          "<?xml version=\"1.0\"?>\r\n<PARAMS>\r\n  <PARAM id=\"loVol\" value=\"-6\"/>\r\n"
+          "  <PARAM id=\"hiPosDiv\" value=\"4\"/>\r\n  <VARY/>\r\n</PARAMS>\r\n",
+          { { "loVol", -6.0f }, { "hiPosDiv", 4.0f } } },
+        { "parameters without a value",
+          "<PARAMS><PARAM id=\"mix\" value=\"30\"/><PARAM id=\"xLow\"/><PARAM id=\"hiWid\"/>"
+          "<PARAM id=\"hiPosAtt\"/></PARAMS>",
+          { { "mix", 30.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        for (auto* parameter : rangedParameters (p))
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+
+        const auto expectValues = [&]
+        {
+            for (auto* parameter : rangedParameters (p))
+            {
+                const auto id = parameter->getParameterID();
+                const auto named = std::find_if (c.values.begin(), c.values.end(), [&] (const auto& v) { return id == v.first; });
+                if (named != c.values.end())
+                    EXPECT_FLOAT_EQ (vorltest::plainValue (*parameter), named->second) << id;
+                else
+                    EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1e-6f) << id;
+            }
+        };
+
+        ASSERT_TRUE (p.loadUserPreset (write ("Partial.vxpreset", c.text)));
+        expectValues();
+        const auto saved = save ("Saved.vxpreset").loadFileAsString();
+        int values = 0;
+        for (int at = saved.indexOf (" value=\""); at >= 0; at = saved.indexOf (at + 1, " value=\""))
+            ++values;
+        EXPECT_EQ (values, 94) << "every parameter's value is saved";
+
+        ASSERT_TRUE (p.loadUserPreset (folder.getChildFile ("Saved.vxpreset")));
+        expectValues();
+        EXPECT_EQ (save ("Saved again.vxpreset").loadFileAsString(), saved);
+    }
 }
 
 // Files that must not load: false, and nothing changes, no undo entry and no change message.

@@ -497,6 +497,80 @@ TEST (Vst3BoundaryState, AStateWithAForgedPrivateDataTrailerIsRefusedAndTheHostG
     }
 }
 
+// A state of the processor's own (a blob as copyXmlToBinary writes it) followed by the trailer
+// that the wrapper wrote after a sound one.
+juce::MemoryBlock withTrailerOf (const juce::MemoryBlock& sound, const juce::String& xmlText)
+{
+    const auto xml = juce::parseXML (xmlText);
+    EXPECT_NE (xml, nullptr) << xmlText;
+    juce::MemoryBlock state;
+    if (xml != nullptr)
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    const auto own = vorltest::withoutTrailer (sound).getSize();
+    state.append (static_cast<const char*> (sound.getData()) + own, sound.getSize() - own);
+    return state;
+}
+
+// States that give only some parameters a value (one of an older version that lacked newer
+// parameters, a PARAM without a value, a few parameters as a preset file holds them): every
+// other parameter takes its default, every save holds every parameter's value, and the restore
+// of a save gives back what was restored, to the byte.
+TEST (Vst3BoundaryState, APartialStateComesBackTheSameAfterASave)
+{
+    const struct
+    {
+        const char* label;
+        const char* xml;
+        std::vector<std::pair<const char*, float>> values; // plain; every other parameter: its default
+        int program = 0;
+    } cases[] = {
+        { "one parameter", R"(<PARAMS><PARAM id="mix" value="40"/></PARAMS>)", { { "mix", 40.0f } } },
+        { "parameters without a value",
+          R"(<PARAMS><PARAM id="mix" value="40"/><PARAM id="xLow"/><PARAM id="hiWid"/><PARAM id="hiPosDiv"/></PARAMS>)",
+          { { "mix", 40.0f } } },
+        { "a few, as a preset file holds them",
+          R"(<PARAMS preset="3"><PARAM id="loVol" value="-6"/><PARAM id="xHigh" value="4000"/>)"
+          R"(<PARAM id="hiPosShape" value="2"/><EXTRA/><VARY/></PARAMS>)",
+          { { "loVol", -6.0f }, { "xHigh", 4000.0f }, { "hiPosShape", 2.0f } }, 3 },
+        { "no parameters", R"(<PARAMS randomAmount="0.5" presetName="Empty"/>)", {} },
+        { "a value that the range's mapping rounds", R"(<PARAMS><PARAM id="hiPosRate" value="0.9949999403953552"/></PARAMS>)",
+          { { "hiPosRate", 0.9949999403953552f } } },
+        { "attributes given twice", R"(<PARAMS preset="2" preset="6"><PARAM id="mix" value="40" value="70"/></PARAMS>)",
+          { { "mix", 40.0f } }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto plugin = loadEditedPlugin();
+        ASSERT_NE (plugin, nullptr);
+        const auto sound = componentStateOf (*plugin);
+
+        halvane::HalvaneProcessor expected;
+        for (const auto& [id, plain] : c.values)
+            vorltest::setPlainValue (*expected.valueTreeState.getParameter (id), plain);
+
+        juce::String error;
+        ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, withTrailerOf (sound, c.xml)), error)) << error;
+        EXPECT_EQ (hostedTexts (*plugin), inProcessTexts (expected));
+        EXPECT_EQ (plugin->getCurrentProgram(), c.program);
+
+        const auto saved = componentStateOf (*plugin);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        int values = 0;
+        for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            values += child->hasAttribute ("value") ? 1 : 0;
+        EXPECT_EQ (values, 94) << "every save holds every parameter's value";
+
+        ASSERT_TRUE (plugin->setState (hostedStateAround (*plugin, saved), error)) << error;
+        EXPECT_EQ (hostedTexts (*plugin), inProcessTexts (expected));
+        EXPECT_EQ (plugin->getCurrentProgram(), c.program);
+        const auto savedAgain = componentStateOf (*plugin);
+        EXPECT_TRUE (savedAgain == saved) << "the restore of a save saves the same bytes";
+    }
+}
+
 //==============================================================================
 TEST (Vst3BoundaryCli, FailsClearlyOnBadRuns)
 {

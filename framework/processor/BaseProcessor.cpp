@@ -44,6 +44,7 @@ BaseProcessor::BaseProcessor (juce::AudioProcessorValueTreeState::ParameterLayou
 
     vary.bindParameters (*this);
 
+    valueSources = std::make_unique<ValueSource[]> ((size_t) getParameters().size());
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -242,12 +243,34 @@ void BaseProcessor::parameterValueChanged (int parameterIndex, float newValue)
         return;
 
     notifiedValues[(size_t) parameterIndex]->store (newValue, std::memory_order_relaxed);
+    auto& source = valueSources[(size_t) parameterIndex];
+    source.setOutsideGestureBy.store (source.openGestures.load() > 0 ? nullptr : juce::Thread::getCurrentThreadId());
     const float plain = ranged->convertFrom0to1 (newValue);
     const float offset = parameterIndex < VaryEngine::capacity
                              ? varyOffsets[(size_t) parameterIndex].load (std::memory_order_relaxed)
                              : 0.0f;
     effectiveValues[(size_t) parameterIndex]->store (vary.apply (parameterIndex, plain, offset),
                                                      std::memory_order_relaxed);
+}
+
+void BaseProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (parameterIndex < 0 || parameterIndex >= getParameters().size())
+        return;
+
+    auto& open = valueSources[(size_t) parameterIndex].openGestures;
+    if (gestureIsStarting)
+        ++open;
+    else
+        for (int n = open.load(); n > 0 && ! open.compare_exchange_weak (n, n - 1);)
+        {
+        }
+}
+
+bool BaseProcessor::holdsHostValue (int parameterIndex) const noexcept
+{
+    const auto setBy = valueSources[(size_t) parameterIndex].setOutsideGestureBy.load();
+    return setBy != nullptr && setBy != juce::Thread::getCurrentThreadId();
 }
 
 std::atomic<float>* BaseProcessor::getValuePointer (const char* parameterId)

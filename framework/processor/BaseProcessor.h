@@ -106,7 +106,7 @@ public:
 
     // juce::AudioProcessorParameter::Listener
     void parameterValueChanged (int parameterIndex, float newValue) override;
-    void parameterGestureChanged (int, bool) override {}
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     // Hooks for products.
     virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
@@ -141,7 +141,7 @@ public:
 
     // Snapshots, undo and Randomise (message thread unless stated).
     juce::ValueTree captureState(); // any thread
-    // Sets every parameter from a snapshot (those it does not name to their defaults), then the
+    // Sets every parameter from a snapshot (those it gives no value to their defaults), then the
     // extra and Vary state. Values left between steps are the caller's to settle, once per batch.
     void applyState (const juce::ValueTree& tree);
     void pushUndoSnapshot();
@@ -208,6 +208,19 @@ private:
     // among them), index-aligned with effectiveValues. A choice's own value is always one of its
     // steps even when the host set one in between; this still holds the host's.
     std::vector<std::unique_ptr<std::atomic<float>>> notifiedValues;
+    // Where each parameter's value came from, index-aligned with effectiveValues. The user's edits
+    // are made inside a gesture of the plug-in's (the editor's controls, batch edits) or on the
+    // message thread; a value set outside any gesture from another thread is the host's own,
+    // above all what its automation plays through the audio thread. Undo steps through the
+    // user's edits only and leaves the host's values where the host put them.
+    struct ValueSource
+    {
+        std::atomic<int> openGestures { 0 };
+        // The thread that set the value outside any gesture; null for one set inside a gesture,
+        // or by a restore (whose values are the new starting point).
+        std::atomic<juce::Thread::ThreadID> setOutsideGestureBy { nullptr };
+    };
+    std::unique_ptr<ValueSource[]> valueSources;
 
     void resetVaryClock (double hostRate) noexcept;
     void runVaryStep (int numSamples) noexcept;
@@ -217,6 +230,14 @@ private:
     void settleParameterValues (bool withGestures);
     // setStateInformation's work; it may throw while it reads the blob, before anything changes.
     void restoreState (const void* data, int sizeInBytes);
+    // Whether the parameter at this index holds a value the host set (see ValueSource). Message
+    // thread.
+    bool holdsHostValue (int parameterIndex) const noexcept;
+    // The current state as the undo history sees it: each value the host set replaced by the one
+    // recorded at the index, so that only the user's edits make it differ.
+    juce::ValueTree captureUserState();
+    // applyState, leaving out the parameters that hold the host's values when asked.
+    void applyTree (const juce::ValueTree& tree, bool leaveHostValues);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)

@@ -112,6 +112,23 @@ float normalisedFromStored (const juce::RangedAudioParameter& parameter, const j
     return range.convertTo0to1 (range.snapToLegalValue (plain));
 }
 
+// A stored element may repeat an attribute. JUCE's tree then holds the property twice, reads the
+// first and writes the last: keep one of each, the first, so that a save holds what was read.
+void keepFirstOfRepeatedProperties (juce::ValueTree& tree)
+{
+    juce::NamedValueSet first;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName (i); ! first.contains (name))
+            first.set (name, tree[name]);
+
+    if (first.size() == tree.getNumProperties())
+        return;
+
+    tree.removeAllProperties (nullptr);
+    for (const auto& property : first)
+        tree.setProperty (property.name, property.value, nullptr);
+}
+
 } // namespace
 
 float settledValue (const juce::RangedAudioParameter& parameter, float normalised)
@@ -172,10 +189,14 @@ void BaseProcessor::settleParameterValues (bool withGestures)
         if (same (settled, value) && same (notifiedValues[index]->load(), value))
             continue;
 
+        // The same value, only settled: whoever set it still holds it.
+        auto& setBy = valueSources[index].setOutsideGestureBy;
+        const auto source = setBy.load();
         if (withGestures)
             setWithGesture (*parameter, settled);
         else
             parameter->setValueNotifyingHost (settled);
+        setBy.store (source);
     }
 }
 
@@ -302,19 +323,23 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return;
+    keepFirstOfRepeatedProperties (tree);
 
     // JUCE applies to each parameter the value of the last child that names it, whatever the
-    // child's type, binds the parameter to that child and from then on writes the parameter's
-    // value into it alone. So that every parameter stays bound to a "PARAM" child (the one that
-    // saves and snapshots read), the live tree gets exactly one "PARAM" child per named parameter,
-    // holding the value JUCE would apply, read as a number and brought into the parameter's
-    // range. Of the other children only the first "EXTRA" and "VARY" are kept (nothing reads any
-    // other, and every snapshot would copy and compare them); they join the tree once it is live,
-    // where JUCE binds only "PARAM" children. Parameters that no child names are reset below.
+    // child's type (its default when that child holds no value), binds the parameter to that
+    // child and from then on writes the parameter's value into it alone; a parameter that no
+    // child names gets a new "PARAM" child, which holds no value until the parameter next
+    // changes. So that every parameter stays bound to a "PARAM" child (the one that saves and
+    // snapshots read) and every save holds every value, the live tree gets exactly one "PARAM"
+    // child per parameter: the value JUCE would apply, read as a number and brought into the
+    // parameter's range, or the default for a parameter that no child gives a value. Of the
+    // other children only the first "EXTRA" and "VARY" are kept (nothing reads any other, and
+    // every snapshot would copy and compare them); they join the tree once it is live, where
+    // JUCE binds only "PARAM" children.
     const auto& parameters = getParameters();
     std::vector<juce::var> storedValues ((size_t) parameters.size());
     std::vector<int> lastRecord ((size_t) parameters.size(), -1);
-    std::vector<bool> named ((size_t) parameters.size(), false);
+    std::vector<bool> valued ((size_t) parameters.size(), false);
 
     std::vector<juce::ValueTree> children;
     children.reserve ((size_t) tree.getNumChildren());
@@ -338,24 +363,27 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
 
         const auto index = (size_t) parameter->getParameterIndex();
         storedValues[index] = child[valueProperty];
-        named[index] = true;
+        valued[index] = child.hasProperty (valueProperty);
         if (child.hasType (paramType))
             lastRecord[index] = (int) i;
     }
 
+    // The plain value the parameter holds once it is set: a float's mapping to plain and back
+    // may move its value by a rounding step, and the next restore of what a save wrote would
+    // move it once more.
     const auto storedAsPlain = [&] (const juce::RangedAudioParameter& parameter)
     {
         const auto index = (size_t) parameter.getParameterIndex();
-        return (double) parameter.convertFrom0to1 (normalisedFromStored (parameter, storedValues[index]));
+        const float normalised = valued[index] ? normalisedFromStored (parameter, storedValues[index])
+                                               : parameter.getDefaultValue();
+        return (double) parameter.convertFrom0to1 (settledValue (parameter, normalised));
     };
 
-    // The kept records in document order, then records for parameters that only other children
-    // named.
+    // The kept records in document order, then records for the other parameters in their order.
     std::vector<std::pair<int, juce::RangedAudioParameter*>> records;
     for (auto* p : parameters)
         if (auto* parameter = asRanged (p))
-            if (named[(size_t) parameter->getParameterIndex()])
-                records.emplace_back (lastRecord[(size_t) parameter->getParameterIndex()], parameter);
+            records.emplace_back (lastRecord[(size_t) parameter->getParameterIndex()], parameter);
     std::stable_sort (records.begin(), records.end(), [] (const auto& a, const auto& b)
     {
         return (a.first < 0 ? std::numeric_limits<int>::max() : a.first) < (b.first < 0 ? std::numeric_limits<int>::max() : b.first);
@@ -365,6 +393,7 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
     {
         auto record = position >= 0 ? children[(size_t) position]
                                     : juce::ValueTree (paramType).setProperty (idProperty, parameter->getParameterID(), nullptr);
+        keepFirstOfRepeatedProperties (record);
         record.setProperty (valueProperty, storedAsPlain (*parameter), nullptr);
         tree.appendChild (record, nullptr);
     }
@@ -399,7 +428,7 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
 
     for (auto* p : parameters)
         if (auto* parameter = asRanged (p))
-            if (! named[(size_t) parameter->getParameterIndex()] && parameter->getValue() != parameter->getDefaultValue())
+            if (! valued[(size_t) parameter->getParameterIndex()] && parameter->getValue() != parameter->getDefaultValue())
                 parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
     // JUCE leaves a parameter alone when the stored plain value equals its current one, also when
@@ -412,6 +441,10 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
 
     readExtraState (extraCopy);
     vary.readState (varyCopy);
+
+    // The restored values are where the user's edits start from, not values the host set.
+    for (int i = 0; i < parameters.size(); ++i)
+        valueSources[(size_t) i].setOutsideGestureBy.store (nullptr);
 
     // The wrapper passes nothing of a restore to its edit controller.
     if (const auto restored = hostStateRestored.load())
@@ -520,14 +553,21 @@ juce::ValueTree BaseProcessor::captureState()
 
 void BaseProcessor::applyState (const juce::ValueTree& tree)
 {
+    applyTree (tree, false);
+}
+
+void BaseProcessor::applyTree (const juce::ValueTree& tree, bool leaveHostValues)
+{
     for (auto* p : getParameters())
     {
         auto* parameter = asRanged (p);
-        if (parameter == nullptr)
+        if (parameter == nullptr || (leaveHostValues && holdsHostValue (parameter->getParameterIndex())))
             continue;
 
+        // A child that names the parameter without giving a value leaves it at its default, as
+        // one that is not there.
         const auto child = findParameterChild (tree, parameter->getParameterID());
-        if (child.isValid())
+        if (child.hasProperty (valueProperty))
             setWithGesture (*parameter, normalisedFromStored (*parameter, child[valueProperty]));
         else if (parameter->getValue() != parameter->getDefaultValue())
             setWithGesture (*parameter, parameter->getDefaultValue());
@@ -537,12 +577,34 @@ void BaseProcessor::applyState (const juce::ValueTree& tree)
     vary.readState (tree.getChildWithName (varyType));
 }
 
+juce::ValueTree BaseProcessor::captureUserState()
+{
+    auto state = captureState();
+    if (undoIndex < 0)
+        return state;
+
+    const auto& recorded = undoHistory[(size_t) undoIndex];
+    for (auto* p : getParameters())
+    {
+        auto* parameter = asRanged (p);
+        if (parameter == nullptr || ! holdsHostValue (parameter->getParameterIndex()))
+            continue;
+
+        const auto id = parameter->getParameterID();
+        auto child = findParameterChild (state, id);
+        const auto recordedChild = findParameterChild (recorded, id);
+        if (child.isValid() && recordedChild.hasProperty (valueProperty))
+            child.setProperty (valueProperty, recordedChild[valueProperty], nullptr);
+    }
+    return state;
+}
+
 void BaseProcessor::pushUndoSnapshot()
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    auto snapshot = captureState();
+    auto snapshot = captureUserState();
     if (undoIndex >= 0 && statesEqual (undoHistory[(size_t) undoIndex], snapshot))
         return;
 
@@ -620,7 +682,7 @@ void BaseProcessor::undo()
         if (undoIndex > 0)
         {
             --undoIndex;
-            applyState (undoHistory[(size_t) undoIndex]);
+            applyTree (undoHistory[(size_t) undoIndex], true);
             settleParameterValues (true);
         }
         sendChangeMessage();
@@ -634,7 +696,7 @@ void BaseProcessor::redo()
         if (undoIndex >= 0 && undoIndex < (int) undoHistory.size() - 1)
         {
             ++undoIndex;
-            applyState (undoHistory[(size_t) undoIndex]);
+            applyTree (undoHistory[(size_t) undoIndex], true);
             settleParameterValues (true);
         }
         sendChangeMessage();
@@ -645,7 +707,7 @@ bool BaseProcessor::canUndo()
 {
     if (undoIndex > 0)
         return true;
-    return undoIndex == 0 && ! statesEqual (captureState(), undoHistory[0]);
+    return undoIndex == 0 && ! statesEqual (captureUserState(), undoHistory[0]);
 }
 
 bool BaseProcessor::canRedo() const

@@ -257,6 +257,12 @@ void Rig::afterInput (bool accepted)
     if (kind == Kind::quick)
         return;
 
+    // What the input restored, to be given back by the restore of a save.
+    const auto restored = p.captureState();
+    const auto restoredProgram = p.getCurrentProgram();
+    const auto restoredName = p.getPresetName();
+    const auto restoredAmount = p.getRandomAmount();
+
     p.undo();
     check ("after undo");
     p.redo();
@@ -268,9 +274,35 @@ void Rig::afterInput (bool accepted)
     if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
         fail ("after save", "the saved state does not read back");
 
+    for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        if (! child->hasAttribute ("value"))
+            fail ("after save", child->getStringAttribute ("id") + " was saved without a value");
+
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     runPendingMessages();
     check ("after restoring the saved state");
+    if (const auto now = p.captureState(); ! tessary::BaseProcessor::statesEqual (now, restored))
+    {
+        juce::String what = "Vary differs";
+        for (const auto& child : restored)
+            if (child.hasProperty ("id"))
+                if (const auto other = now.getChildWithProperty ("id", child["id"]); other["value"] != child["value"])
+                    what = child["id"].toString() + " was " + child["value"].toString() + ", is " + other["value"].toString();
+        fail ("after restoring the saved state", what + " from what the input restored");
+    }
+    if (p.getCurrentProgram() != restoredProgram || p.getPresetName() != restoredName
+        || p.getRandomAmount() != restoredAmount)
+        fail ("after restoring the saved state", "the program, name or Random amount differ from what the input restored");
+    if (const auto again = blobOf (p); again != saved)
+    {
+        const auto text = [] (const juce::MemoryBlock& b) { return juce::String::fromUTF8 ((const char*) b.getData() + 8, (int) b.getSize() - 9); };
+        const auto a = text (saved), b = text (again);
+        int at = 0;
+        while (at < a.length() && at < b.length() && a[at] == b[at])
+            ++at;
+        fail ("after restoring the saved state", "saving again gives other bytes: ..." + a.substring (at - 40, at + 40)
+                                                     + "... became ..." + b.substring (at - 40, at + 40) + "...");
+    }
     processOneBlock ("after a block following the restore");
 
     // Back to the fresh state now rather than before the next thorough input: what this input

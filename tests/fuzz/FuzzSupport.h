@@ -32,8 +32,10 @@ void initialise();
 // A thorough input (one in `thoroughEvery`, chosen by its bytes) goes to the `thorough` rig,
 // which starts every input from a fresh instance's state, since its undo goes back to what was
 // there before. An accepted one is followed by undo, redo, save, parse, the restore of what was
-// saved, and a block after each, checked after every step; then the restore of a fresh blob
-// brings the fresh state back for the next one.
+// saved, and a block after each, checked after every step; the save must hold every parameter's
+// value, and its restore must give back what the input restored (parameters, Vary, program,
+// name, Random amount) and save the same bytes again. Then the restore of a fresh blob brings
+// the fresh state back for the next one.
 class Rig
 {
 public:
