@@ -212,17 +212,15 @@ void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float
     drawGrid (g, u);
 }
 
-void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin, float pixelScale)
+void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin)
 {
-    if (plot == binPlot && sampleRate == binSampleRate && lastBin == binLast && pixelScale == binPixelScale)
+    if (plot == binPlot && sampleRate == binSampleRate && lastBin == binLast)
         return;
     binPlot = plot;
     binSampleRate = sampleRate;
     binLast = lastBin;
-    binPixelScale = pixelScale;
 
-    // Bin k's frequency grows with k, so the bins inside 20 Hz..20 kHz are consecutive, and so
-    // are the bins that fall into one device pixel column.
+    // Bin k's frequency grows with k, so the bins inside 20 Hz..20 kHz are consecutive.
     binsFrom = binsTo = 1;
     for (int k = 1; k <= lastBin; ++k)
     {
@@ -233,7 +231,6 @@ void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float s
             binsFrom = k;
         binsTo = k + 1;
         binX[(size_t) k] = frequencyToX (f);
-        binColumn[(size_t) k] = (int) std::floor (binX[(size_t) k] * pixelScale);
     }
 }
 
@@ -312,7 +309,7 @@ void CrossoverSpectrum::composeFrame (juce::Rectangle<int> device, float u, floa
         return;
 
     const float sampleRate = std::max (processor.liveState.sampleRate.load (std::memory_order_relaxed), 80.0f);
-    updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1, scale);
+    updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1);
 
     auto levelOf = [this] (int k)
     {
@@ -320,28 +317,14 @@ void CrossoverSpectrum::composeFrame (juce::Rectangle<int> device, float u, floa
         return juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
     };
 
-    // One point per device pixel column: where several bins share a column (the upper octaves),
-    // the loudest of them stands for the column, at its own x.
-    for (int k = binsFrom; k < binsTo && f.numPoints < SpectrumLayer::maxPoints;)
+    // A point for every bin inside 20 Hz..20 kHz; where several share a device pixel column (the
+    // upper octaves), the layer draws the line's whole range inside the column, dips included.
+    for (int k = binsFrom; k < binsTo && f.numPoints < SpectrumLayer::maxPoints; ++k)
     {
-        int loudest = k;
-        float n = levelOf (k);
-        int next = k + 1;
-        for (; next < binsTo && binColumn[(size_t) next] == binColumn[(size_t) k]; ++next)
-        {
-            const float level = levelOf (next);
-            if (level > n)
-            {
-                n = level;
-                loudest = next;
-            }
-        }
-        k = next;
-
-        const float x = binX[(size_t) loudest];
+        const float x = binX[(size_t) k];
         const auto index = (size_t) f.numPoints++;
         f.x[index] = x * scale - ox;
-        f.y[index] = (plot.getBottom() - n * plot.getHeight()) * scale - oy;
+        f.y[index] = (plot.getBottom() - levelOf (k) * plot.getHeight()) * scale - oy;
         f.band[index] = (juce::uint8) (x < xLow ? 0 : (x < xHigh ? 1 : 2));
     }
 }
