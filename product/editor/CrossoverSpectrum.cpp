@@ -258,6 +258,7 @@ void CrossoverSpectrum::updateLetterMasks (float u, float scale)
     const int height = std::max (juce::roundToInt (12.0f * u * scale), 1);
     for (int i = 0; i < 3; ++i)
     {
+        letterWidths[(size_t) i] = labelFont.getStringWidthFloat (letters[i]);
         letterMasks[(size_t) i] = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
         juce::Graphics mg (letterMasks[(size_t) i]);
         mg.addTransform (juce::AffineTransform::scale (scale));
@@ -296,7 +297,10 @@ void CrossoverSpectrum::composeFrame (juce::Rectangle<int> device, float u, floa
         // The letter sits centred under its column, as centred text in the column's box would.
         const float centre = (edges[i] + std::max (edges[i + 1], edges[i])) * 0.5f;
         auto& letter = f.letters[(size_t) i];
-        letter.mask = &letterMasks[(size_t) i];
+        // Centred text in a box leaves out a letter wider than the box (by more than one unit of
+        // the text's coordinates): a column narrower than its letter shows none.
+        const bool fits = letterWidths[(size_t) i] <= std::max (edges[i + 1] - edges[i], 0.0f) + 1.0f;
+        letter.mask = fits ? &letterMasks[(size_t) i] : nullptr;
         letter.at = { juce::roundToInt ((centre - 0.5f * letterBoxWidth * u) * scale) - device.getX(),
                       juce::roundToInt ((plot.getBottom() - 13.0f * u) * scale) - device.getY() };
         letter.colour = c.withAlpha (0.45f + 0.45f * p);

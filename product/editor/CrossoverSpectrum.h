@@ -81,6 +81,7 @@ private:
     SpectrumLayer::Frame frame;
     static constexpr float letterBoxWidth = 12.0f; // units
     std::array<juce::Image, 3> letterMasks; // "L", "M", "H" at the label font, device pixels
+    std::array<float, 3> letterWidths {};   // their advances, in component coordinates
     float letterUnit = -1.0f, letterScale = -1.0f;
     std::array<juce::String, 2> readouts;
     std::array<float, 2> readoutValues { -1.0f, -1.0f };

@@ -124,9 +124,9 @@ TEST_F (SpectrumTest, FrequencyAxis)
 }
 
 //==============================================================================
-// The view's background, band columns with their letters and spectrum curve drawn with JUCE's
-// paths, gradients, text and strokes, one step after another, at scale (device pixels per
-// unit), for comparison with the plot the view composes in one pass.
+// The view's background, band columns with their letters, spectrum curve and split handles drawn
+// with JUCE's paths, gradients, text and strokes, one step after another, at scale (device pixels
+// per unit), for comparison with the plot the view composes in one pass.
 juce::Image drawnWithPaths (halvane::CrossoverSpectrum& view, halvane::HalvaneProcessor& p, int scale)
 {
     const float u = view.unit();
@@ -214,6 +214,21 @@ juce::Image drawnWithPaths (halvane::CrossoverSpectrum& view, halvane::HalvanePr
         g.fillPath (areas[(size_t) i]);
         halvane::strokeGlow (g, lines[(size_t) i], c.brighter (0.2f), 1.15f * u);
     }
+
+    // The split handles, neither hovered nor dragged.
+    for (int i = 0; i < 2; ++i)
+    {
+        const float x = view.splitToX (i), top = plot.getY() + 3.0f * u, height = plot.getBottom() - top;
+        g.setColour (vx::colours::accentBright.withAlpha (0.2f * 0.75f));
+        g.fillRect (juce::Rectangle<float> (x - 2.0f * u, top, 4.0f * u, height));
+        g.setColour (vx::colours::accentBright.brighter (0.35f).withAlpha (0.75f));
+        g.fillRect (juce::Rectangle<float> (x - 0.5f * u, top, std::max (u, 1.0f), height));
+        g.setGradientFill (juce::ColourGradient (vx::colours::accentBright.withAlpha (0.4f), x, top,
+                                                 vx::colours::accentBright.withAlpha (0.0f), x + 6.0f * u, top, true));
+        g.fillEllipse (x - 6.0f * u, top - 6.0f * u, 12.0f * u, 12.0f * u);
+        g.setColour (vx::colours::accentPale);
+        g.fillEllipse (x - 2.5f * u, top - 2.5f * u, 5.0f * u, 5.0f * u);
+    }
     return image;
 }
 
@@ -226,6 +241,13 @@ juce::Image renderAtScale (juce::Component& c, int scale)
     return image;
 }
 
+// The largest difference of red, green and blue between two pixels.
+int apartBy (juce::Colour p, juce::Colour q)
+{
+    return std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                       std::abs (p.getBlue() - q.getBlue()) });
+}
+
 struct PlotCase
 {
     const char* name;
@@ -236,8 +258,8 @@ struct PlotCase
 // The two drawings differ where edges are anti-aliased differently, and in the line's wide glow,
 // which JUCE's stroke outlines leave patchy along a jagged line. So they are compared where they
 // agree for what shows: the line's top and bottom in every device pixel column (its bright core
-// against everything behind it, so dips narrower than a column count), and the pixels as a
-// whole for the columns, letters and areas.
+// against everything behind it, so dips narrower than a column count), the pixels as a whole
+// for the columns and areas, and the middle letter's box.
 TEST_F (SpectrumTest, ComposedPlotMatchesTheDrawingWithPaths)
 {
     const PlotCase cases[] = {
@@ -264,14 +286,9 @@ TEST_F (SpectrumTest, ComposedPlotMatchesTheDrawingWithPaths)
         const auto composed = renderAtScale (view, c.scale);
         const auto reference = drawnWithPaths (view, *processor, c.scale);
 
-        // Inside the plot, away from the split handles (drawn over it by the view alone).
+        // Inside the plot.
         const float u = view.unit(), s = (float) c.scale;
         const auto plot = view.getPlotArea();
-        auto nearHandle = [&] (int x)
-        {
-            const float at = ((float) x + 0.5f) / s;
-            return std::abs (at - view.splitToX (0)) < 7.0f * u || std::abs (at - view.splitToX (1)) < 7.0f * u;
-        };
         const int left = (int) std::ceil (plot.getX() * s), right = (int) (plot.getRight() * s);
         const int top = (int) std::ceil (plot.getY() * s), bottom = (int) (plot.getBottom() * s);
         const int lettersTop = (int) ((plot.getBottom() - 13.0f * u) * s);
@@ -285,9 +302,6 @@ TEST_F (SpectrumTest, ComposedPlotMatchesTheDrawingWithPaths)
         double difference = 0.0;
         for (int x = left; x < right; ++x)
         {
-            if (nearHandle (x))
-                continue;
-
             // The line's highest and lowest bright rows, above the letters.
             int a0 = -1, a1 = -1, b0 = -1, b1 = -1;
             for (int y = top; y < lettersTop; ++y)
@@ -304,9 +318,7 @@ TEST_F (SpectrumTest, ComposedPlotMatchesTheDrawingWithPaths)
 
             for (int y = top; y < bottom; ++y)
             {
-                const auto p = composed.getPixelAt (x, y), q = reference.getPixelAt (x, y);
-                const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                          std::abs (p.getBlue() - q.getBlue()) });
+                const int d = apartBy (composed.getPixelAt (x, y), reference.getPixelAt (x, y));
                 ++pixels;
                 difference += d;
                 pixelsApart += d > 128 ? 1 : 0;
@@ -316,6 +328,20 @@ TEST_F (SpectrumTest, ComposedPlotMatchesTheDrawingWithPaths)
         EXPECT_LT (linesApart, columns / 100) << "columns whose line is more than a unit away from the drawing's";
         EXPECT_LT (difference / pixels, 6.0) << "mean difference of a pixel";
         EXPECT_LT (pixelsApart, pixels / 100) << "pixels far from the drawing's";
+
+        // The middle band's letter, which the handles and the other bands' areas surround when
+        // the band is narrow: shown as the drawing shows it (left out when the column is narrower
+        // than the letter), under the areas.
+        const float middle = 0.5f * (view.splitToX (0) + view.splitToX (1));
+        int letterPixels = 0, letterPixelsApart = 0;
+        for (int y = lettersTop; y < bottom; ++y)
+            for (int x = (int) ((middle - 6.0f * u) * s); x < (int) ((middle + 6.0f * u) * s); ++x)
+            {
+                const int d = apartBy (composed.getPixelAt (x, y), reference.getPixelAt (x, y));
+                ++letterPixels;
+                letterPixelsApart += d > 48 ? 1 : 0;
+            }
+        EXPECT_LT (letterPixelsApart, letterPixels / 50) << "pixels of the middle letter's box unlike the drawing's";
     }
 }
 
