@@ -212,17 +212,15 @@ void CrossoverSpectrum::drawBackground (juce::Graphics& g, juce::Rectangle<float
     drawGrid (g, u);
 }
 
-void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin, float pixelScale)
+void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin)
 {
-    if (plot == binPlot && sampleRate == binSampleRate && lastBin == binLast && pixelScale == binPixelScale)
+    if (plot == binPlot && sampleRate == binSampleRate && lastBin == binLast)
         return;
     binPlot = plot;
     binSampleRate = sampleRate;
     binLast = lastBin;
-    binPixelScale = pixelScale;
 
-    // Bin k's frequency grows with k, so the bins inside 20 Hz..20 kHz are consecutive, and so
-    // are the bins that fall into one device pixel column.
+    // Bin k's frequency grows with k, so the bins inside 20 Hz..20 kHz are consecutive.
     binsFrom = binsTo = 1;
     for (int k = 1; k <= lastBin; ++k)
     {
@@ -233,7 +231,6 @@ void CrossoverSpectrum::updateBinPositions (juce::Rectangle<float> plot, float s
             binsFrom = k;
         binsTo = k + 1;
         binX[(size_t) k] = frequencyToX (f);
-        binColumn[(size_t) k] = (int) std::floor (binX[(size_t) k] * pixelScale);
     }
 }
 
@@ -261,6 +258,7 @@ void CrossoverSpectrum::updateLetterMasks (float u, float scale)
     const int height = std::max (juce::roundToInt (12.0f * u * scale), 1);
     for (int i = 0; i < 3; ++i)
     {
+        letterWidths[(size_t) i] = labelFont.getStringWidthFloat (letters[i]);
         letterMasks[(size_t) i] = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
         juce::Graphics mg (letterMasks[(size_t) i]);
         mg.addTransform (juce::AffineTransform::scale (scale));
@@ -299,7 +297,10 @@ void CrossoverSpectrum::composeFrame (juce::Rectangle<int> device, float u, floa
         // The letter sits centred under its column, as centred text in the column's box would.
         const float centre = (edges[i] + std::max (edges[i + 1], edges[i])) * 0.5f;
         auto& letter = f.letters[(size_t) i];
-        letter.mask = &letterMasks[(size_t) i];
+        // Centred text in a box leaves out a letter wider than the box (by more than one unit of
+        // the text's coordinates): a column narrower than its letter shows none.
+        const bool fits = letterWidths[(size_t) i] <= std::max (edges[i + 1] - edges[i], 0.0f) + 1.0f;
+        letter.mask = fits ? &letterMasks[(size_t) i] : nullptr;
         letter.at = { juce::roundToInt ((centre - 0.5f * letterBoxWidth * u) * scale) - device.getX(),
                       juce::roundToInt ((plot.getBottom() - 13.0f * u) * scale) - device.getY() };
         letter.colour = c.withAlpha (0.45f + 0.45f * p);
@@ -312,7 +313,7 @@ void CrossoverSpectrum::composeFrame (juce::Rectangle<int> device, float u, floa
         return;
 
     const float sampleRate = std::max (processor.liveState.sampleRate.load (std::memory_order_relaxed), 80.0f);
-    updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1, scale);
+    updateBinPositions (plot, sampleRate, (int) spectrum.size() - 1);
 
     auto levelOf = [this] (int k)
     {
@@ -320,28 +321,14 @@ void CrossoverSpectrum::composeFrame (juce::Rectangle<int> device, float u, floa
         return juce::jlimit (0.0f, 1.0f, (dB + 80.0f) / 80.0f);
     };
 
-    // One point per device pixel column: where several bins share a column (the upper octaves),
-    // the loudest of them stands for the column, at its own x.
-    for (int k = binsFrom; k < binsTo && f.numPoints < SpectrumLayer::maxPoints;)
+    // A point for every bin inside 20 Hz..20 kHz; where several share a device pixel column (the
+    // upper octaves), the layer draws the line's whole range inside the column, dips included.
+    for (int k = binsFrom; k < binsTo && f.numPoints < SpectrumLayer::maxPoints; ++k)
     {
-        int loudest = k;
-        float n = levelOf (k);
-        int next = k + 1;
-        for (; next < binsTo && binColumn[(size_t) next] == binColumn[(size_t) k]; ++next)
-        {
-            const float level = levelOf (next);
-            if (level > n)
-            {
-                n = level;
-                loudest = next;
-            }
-        }
-        k = next;
-
-        const float x = binX[(size_t) loudest];
+        const float x = binX[(size_t) k];
         const auto index = (size_t) f.numPoints++;
         f.x[index] = x * scale - ox;
-        f.y[index] = (plot.getBottom() - n * plot.getHeight()) * scale - oy;
+        f.y[index] = (plot.getBottom() - levelOf (k) * plot.getHeight()) * scale - oy;
         f.band[index] = (juce::uint8) (x < xLow ? 0 : (x < xHigh ? 1 : 2));
     }
 }

@@ -72,16 +72,16 @@ private:
     std::array<std::atomic<float>*, 2> splitValues {};
     std::array<float, spectrumBins> fresh {};
     // x of each spectrum bin inside 20 Hz..20 kHz (bins binsFrom .. binsTo - 1), for the plot
-    // area, sample rate, last bin and device pixel scale they were computed for.
+    // area, sample rate and last bin they were computed for.
     std::array<float, spectrumBins> binX {};
-    std::array<int, spectrumBins> binColumn {}; // device pixel column of binX
     juce::Rectangle<float> binPlot;
-    float binSampleRate = -1.0f, binPixelScale = -1.0f;
+    float binSampleRate = -1.0f;
     int binLast = -1, binsFrom = 1, binsTo = 1;
     SpectrumLayer layerPicture;
     SpectrumLayer::Frame frame;
     static constexpr float letterBoxWidth = 12.0f; // units
     std::array<juce::Image, 3> letterMasks; // "L", "M", "H" at the label font, device pixels
+    std::array<float, 3> letterWidths {};   // their advances, in component coordinates
     float letterUnit = -1.0f, letterScale = -1.0f;
     std::array<juce::String, 2> readouts;
     std::array<float, 2> readoutValues { -1.0f, -1.0f };
@@ -94,7 +94,7 @@ private:
     int nearestSplit (float x) const;
     float xToFrequency (float x) const;
     void updateFonts();
-    void updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin, float pixelScale);
+    void updateBinPositions (juce::Rectangle<float> plot, float sampleRate, int lastBin);
     void endDrag();
 
     // The part of the view that paint() composes as one picture (the plot and the glow's reach).

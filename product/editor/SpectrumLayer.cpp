@@ -178,8 +178,14 @@ void SpectrumLayer::traceCurve (const Frame& f, int columns, int rows)
     }
 }
 
-void SpectrumLayer::drawLetters (const Frame& f, juce::Image::BitmapData& out)
+void SpectrumLayer::drawLetters (const Frame& f, const juce::Image::BitmapData& under, juce::Image::BitmapData& out)
 {
+    const int rows = out.height;
+    auto tinted = [] (juce::uint32 p, const Tint& t) noexcept
+    {
+        return 0xff000000u | ((((p & 0xff00ffu) * t.m + t.rb) >> 8) & 0xff00ffu) | ((((p >> 8) & 0xffu) * t.m + t.g) & 0xff00u);
+    };
+
     for (const auto& letter : f.letters)
     {
         if (letter.mask == nullptr || ! letter.mask->isValid())
@@ -191,9 +197,11 @@ void SpectrumLayer::drawLetters (const Frame& f, juce::Image::BitmapData& out)
         for (int my = 0; my < mask.height; ++my)
         {
             const int y = letter.at.y + my;
-            if (y < 0 || y >= out.height)
+            if (y < 0 || y >= rows)
                 continue;
+            const auto* in = reinterpret_cast<const juce::uint32*> (under.getLinePointer (y));
             auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+            const Tint* rowTints = tints.data() + y;
             const auto* m = mask.getLinePointer (my);
             for (int mx = 0; mx < mask.width; ++mx)
             {
@@ -201,7 +209,15 @@ void SpectrumLayer::drawLetters (const Frame& f, juce::Image::BitmapData& out)
                 const int coverage = m[mx * mask.pixelStride];
                 if (coverage == 0 || x < 0 || x >= out.width)
                     continue;
-                blend (row[x], colour, (juce::uint32) (alpha * (coverage + (coverage >> 7))) >> 8);
+
+                // The letter lies on its column, under the curve's area: the background tinted by
+                // the column alone, the letter, then the area's tint where the area reaches.
+                juce::uint32 p = tinted (in[x], rowTints[aboveCombo[(size_t) x] * rows]);
+                blend (p, colour, (juce::uint32) (alpha * (coverage + (coverage >> 7))) >> 8);
+                const int below = belowCombo[(size_t) x];
+                if (y >= areaRow[(size_t) x] && below >= 4)
+                    p = tinted (p, rowTints[belowIndex (none, (below - 4) % 4) * rows]);
+                row[x] = p;
             }
         }
     }
@@ -220,6 +236,9 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
         wideAt[(size_t) d] = std::sqrt (wide * wide - (float) (d * d));
     // A point of column j lies at least |j - i| - 0.5 away from column i's centre.
     const int coreReach = std::min ((int) std::floor (core + 0.5f), maxReach);
+    std::array<float, maxReach + 1> coreAt {};
+    for (int d = 0; d <= coreReach; ++d)
+        coreAt[(size_t) d] = (float) d < core ? std::sqrt (core * core - (float) (d * d)) : 0.0f;
 
     std::array<juce::uint32, 3> glow, bright;
     std::array<int, 3> glowAlpha {}, brightAlpha {};
@@ -263,8 +282,10 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
         if (band < 0)
             continue;
 
-        // The narrow core follows every turn of the line: a nearby column adds the discs around
-        // its turning points and where the line leaves it, not the whole of its range.
+        // The narrow core follows every turn of the line: a nearby column adds its range as the
+        // glow's does (the line passes through every height of it inside that column, so a dip
+        // narrower than a column still shows as wide as the core), and the discs around its
+        // turning points and where the line leaves it, which lie nearer than its centre.
         float coreTop = noSpan, coreBottom = -noSpan;
         if (hasLine (i))
         {
@@ -276,6 +297,11 @@ void SpectrumLayer::drawLine (const Frame& f, juce::Image::BitmapData& out)
             {
                 if (j < 0 || j >= columns || ! hasLine (j))
                     continue;
+                if (coreAt[(size_t) d] > 0.0f)
+                {
+                    coreTop = std::min (coreTop, spanLow[(size_t) j] - coreAt[(size_t) d]);
+                    coreBottom = std::max (coreBottom, spanHigh[(size_t) j] + coreAt[(size_t) d]);
+                }
                 for (size_t side = 0; side < 4; ++side)
                 {
                     const float dx = edgeX[(size_t) j][side] - centre;
@@ -381,7 +407,7 @@ const juce::Image& SpectrumLayer::render (const juce::Image& background, juce::R
         }
     }
 
-    drawLetters (f, out);
+    drawLetters (f, under, out);
     drawLine (f, out);
     return picture;
 }

@@ -44,8 +44,8 @@ public:
         float glowAlpha = 0.18f;
         std::array<juce::Colour, 3> glowColours, coreColours;
 
-        // Letters drawn over the columns (under the curve's line): an alpha mask each, at a
-        // whole-pixel top-left position, in colour.
+        // Letters drawn over the columns, under the curve's areas and line: an alpha mask each,
+        // at a whole-pixel top-left position, in colour.
         struct Letter
         {
             const juce::Image* mask = nullptr;
@@ -82,7 +82,7 @@ private:
     void ensureSize (int width, int height);
     void fillTints (const Frame& frame, int rows);
     void traceCurve (const Frame& frame, int columns, int rows);
-    void drawLetters (const Frame& frame, juce::Image::BitmapData& out);
+    void drawLetters (const Frame& frame, const juce::Image::BitmapData& under, juce::Image::BitmapData& out);
     void drawLine (const Frame& frame, juce::Image::BitmapData& out);
 };
 
