@@ -1,5 +1,6 @@
 // JUCE's VST3 client wrapper, built here so that its audio component can refuse a state whose
-// private-data trailer does not fit inside the blob or holds other private data than its own.
+// private-data trailer does not fit inside the blob or holds other private data than its own, and
+// so that its edit controller never calls the host from inside the host's own calls.
 //
 // The wrapper's component state ends, after the processor's own data, with eight zero bytes, the
 // wrapper's private data, its 64-bit size and the marker "JUCEPrivateData". On a restore the
@@ -11,6 +12,8 @@
 #define GetPluginFactory getJucePluginFactory
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 #undef GetPluginFactory
+
+#include "plugin/HostChanges.h"
 
 #include <cstring>
 
@@ -126,18 +129,119 @@ struct ExposePrivate
 
 template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
 
+//==============================================================================
+// The edit controller the factory creates: the wrapper's own, except that every call it makes to
+// the host's component handler on its own account (restartComponent, setDirty) goes through a
+// HostNotifier, which makes it after the host's call (HostChanges.h), and that the changes the
+// host starts (HostChangeController) reach the host through one restartComponent alone.
+//
+// The wrapper itself calls restartComponent from inside setComponentState, and from inside any
+// call of the host's that changes what it announces while it runs on JUCE's message thread.
+
+// The changes that the host started and that run on this thread now (runUntold).
+thread_local int untoldChanges = 0;
+
+class GuardedController final : public juce::JuceVST3EditController,
+                                public HostChangeController
+{
+public:
+    using JuceVST3EditController::JuceVST3EditController;
+
+    ~GuardedController() override { notifier->setHandler (nullptr); }
+
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        const auto result = JuceVST3EditController::setComponentHandler (handler);
+        notifier->setHandler (getComponentHandler());
+        return result;
+    }
+
+    tresult PLUGIN_API terminate() override
+    {
+        notifier->setHandler (nullptr);
+        return JuceVST3EditController::terminate();
+    }
+
+    // What the wrapper's own does, with the host told after its call.
+    tresult PLUGIN_API setComponentState (IBStream* state) override
+    {
+        followProcessor();
+        return Vst::EditController::setComponentState (state);
+    }
+
+    tresult beginEdit (Vst::ParamID id) override
+    {
+        return untoldChanges > 0 ? kResultOk : JuceVST3EditController::beginEdit (id);
+    }
+
+    tresult performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return untoldChanges > 0 ? kResultOk : JuceVST3EditController::performEdit (id, value);
+    }
+
+    tresult endEdit (Vst::ParamID id) override
+    {
+        return untoldChanges > 0 ? kResultOk : JuceVST3EditController::endEdit (id);
+    }
+
+    // HostChangeController
+    void runUntold (const std::function<void()>& change) override
+    {
+        const juce::ScopedValueSetter<bool> notPassedOn (juce::inParameterChangedCallback, true);
+        const juce::ScopedValueSetter<int> untold (untoldChanges, untoldChanges + 1);
+        change();
+    }
+
+    void followProcessor() override
+    {
+        juce::VSTComSmartPtr<juce::JuceAudioProcessor> wrapped;
+        auto* instance = getPluginInstance();
+        if (instance != nullptr && wrapped.loadFrom (static_cast<Vst::IEditController*> (this)))
+        {
+            for (const auto id : wrapped->getParamIDs())
+            {
+                const auto value = id == wrapped->getProgramParamID()
+                                       ? plainParamToNormalized (id, instance->getCurrentProgram())
+                                       : (double) wrapped->getParamForVSTParamID (id)->getValue();
+                Vst::EditController::setParamNormalized (id, value);
+            }
+        }
+        notifier->request (Vst::kParamValuesChanged);
+    }
+
+    void retain() override { addRef(); }
+    void drop() override { release(); }
+
+private:
+    void restartComponentOnMessageThread (int32 flags) override
+    {
+        notifier->request (flags & ~pluginShouldBeMarkedDirtyFlag, (flags & pluginShouldBeMarkedDirtyFlag) != 0);
+    }
+
+    const std::shared_ptr<HostNotifier> notifier = std::make_shared<HostNotifier>();
+};
+
+FUnknown* createGuardedController (Vst::IHostApplication* host)
+{
+    return static_cast<Vst::IEditController*> (new GuardedController (host));
+}
+
 } // namespace vorlplugin
 
-// The module's entry point: the wrapper's factory, whose audio component class creates the
-// guarded component. Its classes, IDs and names stay the wrapper's.
+// The module's entry point: the wrapper's factory, whose audio component and edit controller
+// classes create the guarded ones. Its classes, IDs and names stay the wrapper's.
 extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
     auto* factory = getJucePluginFactory();
 
     if (juce::globalFactory != nullptr)
         for (auto& entry : juce::globalFactory->*member (vorlplugin::ClassesOf {}))
+        {
             if (entry != nullptr && entry->createFunction == &juce::createComponentInstance)
                 entry->createFunction = &vorlplugin::createGuardedComponent;
+            if (entry != nullptr && entry->createFunction == &juce::createControllerInstance)
+                entry->createFunction = &vorlplugin::createGuardedController;
+        }
 
     return factory;
 }

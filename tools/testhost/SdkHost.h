@@ -9,12 +9,17 @@
 //   that lock too. A handler call made from inside one of the host's calls (on the host's thread,
 //   while it holds the lock) would deadlock such a host: it is counted as a re-entry and answered
 //   at once instead. Calls from other threads wait for the lock, as they would in such a host.
+// - Its own calls come back to back, as fast as the caller makes them, and they may come from a
+//   worker thread as well as from its UI thread (the thread that loaded it), as some hosts make
+//   them against the VST3 rule. The view and the event loop belong to the UI thread.
+// - It restores a state as hosts do: the component's state, then the controller's from the same
+//   bytes (setComponentState), holding its lock around both.
 // - Its view frame offers the host's run loop (IRunLoop): once the plug-in's view is attached,
 //   the plug-in's messages and timers run on the host's thread, inside runEventLoop.
 // - It sizes the view as a host that imposes its window's size does: onSize with the size it
 //   chooses, without asking checkSizeConstraint first.
 //
-// One thread (the test's) makes every call; needs an X display for the view.
+// Needs an X display for the view.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,6 +44,8 @@ public:
         // Calls made while the host's own call was still running on its thread (each one a
         // deadlock in a host that locks its handlers).
         int reenteredRestarts = 0, reenteredEdits = 0;
+        // Calls made on another thread than the host's UI thread.
+        int offUiThread = 0;
     };
     HandlerCalls getCalls() const;
     void clearCalls();
@@ -49,7 +56,7 @@ public:
     int getNumPrograms() const;
     double getParameter (unsigned int id) const;
 
-    // Host calls, each made holding the host's lock.
+    // Host calls, each made holding the host's lock, from any thread.
     bool setParameter (unsigned int id, double normalised);
     bool setProgram (int index); // the program parameter, through setParamNormalized
     juce::MemoryBlock getState();
