@@ -194,7 +194,6 @@ private:
     std::vector<juce::ValueTree> undoHistory;
     int undoIndex = -1;
     juce::Random random;
-    bool editorSelectsProgram = false; // message thread
     // The normalised value each parameter was last set to and told its listeners (the host
     // among them), index-aligned with effectiveValues. A choice's own value is always one of its
     // steps even when the host set one in between; this still holds the host's.

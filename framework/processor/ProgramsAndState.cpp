@@ -99,6 +99,9 @@ juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Str
 
 std::atomic<decltype (HostChangeHooks::quietly)> quietHostChange { nullptr };
 std::atomic<decltype (HostChangeHooks::restored)> hostStateRestored { nullptr };
+// Set while the editor picks a program on this thread (selectProgram): a host's program change
+// from another thread at the same time is still the host's.
+thread_local bool editorSelectsProgram = false;
 
 // A stored plain value as the parameter's normalised value: non-numbers read as 0, then the
 // value is clamped and snapped into the parameter's range.
