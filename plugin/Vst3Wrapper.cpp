@@ -114,21 +114,6 @@ FUnknown* createGuardedComponent (Vst::IHostApplication* host)
     return static_cast<Vst::IAudioProcessor*> (new GuardedComponent (host));
 }
 
-// The factory keeps its classes to itself; an explicit instantiation may name a private member
-// (access is not checked there), and this one hands out the member pointer to the list.
-struct ClassesOf
-{
-    friend constexpr auto member (ClassesOf);
-};
-
-template <typename Tag, auto memberPointer>
-struct ExposePrivate
-{
-    friend constexpr auto member (Tag) { return memberPointer; }
-};
-
-template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
-
 //==============================================================================
 // The edit controller the factory creates: the wrapper's own, except that every call it makes to
 // the host's component handler on its own account (restartComponent, setDirty) goes through a
@@ -141,7 +126,7 @@ template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
 // The changes that the host started and that run on this thread now (runUntold).
 thread_local int untoldChanges = 0;
 
-class GuardedController final : public juce::JuceVST3EditController,
+class GuardedController : public juce::JuceVST3EditController,
                                 public HostChangeController
 {
 public:
@@ -225,6 +210,21 @@ FUnknown* createGuardedController (Vst::IHostApplication* host)
 {
     return static_cast<Vst::IEditController*> (new GuardedController (host));
 }
+
+// The factory keeps its classes to itself; an explicit instantiation may name a private member
+// (access is not checked there), and this one hands out the member pointer to the list.
+struct ClassesOf
+{
+    friend constexpr auto member (ClassesOf);
+};
+
+template <typename Tag, auto memberPointer>
+struct ExposePrivate
+{
+    friend constexpr auto member (Tag) { return memberPointer; }
+};
+
+template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
 
 } // namespace vorlplugin
 

@@ -4,16 +4,16 @@
 // creates the component and its edit controller, connects them and talks to them the way a DAW
 // does. It is stricter than JUCE's hosting where that hides faults that hosts meet:
 //
-// - Like a host guarding its own model, it holds a lock of its own around every call it makes
-//   into the plug-in (program changes, parameter changes, state), and its component handler takes
-//   that lock too. A handler call made from inside one of the host's calls (on the host's thread,
-//   while it holds the lock) would deadlock such a host: it is counted as a re-entry and answered
-//   at once instead. Calls from other threads wait for the lock, as they would in such a host.
 // - Its own calls come back to back, as fast as the caller makes them, and they may come from a
 //   worker thread as well as from its UI thread (the thread that loaded it), as some hosts make
 //   them against the VST3 rule. The view and the event loop belong to the UI thread.
 // - It restores a state as hosts do: the component's state, then the controller's from the same
 //   bytes (setComponentState), holding its lock around both.
+// - Like a host guarding its own model, it holds a lock of its own around every call it makes
+//   into the plug-in (program changes, parameter changes, state), and its component handler takes
+//   that lock too. A handler call made from inside one of the host's calls (on the host's thread,
+//   while it holds the lock) would deadlock such a host: it is counted as a re-entry and answered
+//   at once instead. Calls from other threads wait for the lock, as they would in such a host.
 // - Its view frame offers the host's run loop (IRunLoop): once the plug-in's view is attached,
 //   the plug-in's messages and timers run on the host's thread, inside runEventLoop.
 // - It sizes the view as a host that imposes its window's size does: onSize with the size it
