@@ -127,7 +127,7 @@ FUnknown* createGuardedComponent (Vst::IHostApplication* host)
 thread_local int untoldChanges = 0;
 
 class GuardedController : public juce::JuceVST3EditController,
-                                public HostChangeController
+                          public HostChangeController
 {
 public:
     using JuceVST3EditController::JuceVST3EditController;
@@ -154,6 +154,8 @@ public:
         return Vst::EditController::setComponentState (state);
     }
 
+    // The gestures of a change that the host started, on the thread it runs on, reach the host
+    // through the restartComponent that follows the change.
     tresult beginEdit (Vst::ParamID id) override
     {
         return untoldChanges > 0 ? kResultOk : JuceVST3EditController::beginEdit (id);
