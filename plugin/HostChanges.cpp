@@ -1,16 +1,27 @@
 // Changes that a host starts with a call of its own (a program through the program parameter, a
 // state restore) reach JUCE's VST3 edit controller without reaching the host from inside that
-// call; the host is asked to read every value again once its call has returned.
+// call; the host is asked to read every value again once its call has returned (HostChanges.h).
 //
 // JUCE's wrapper passes a parameter change made on the message thread to its edit controller and
 // to the host at once (setParamNormalized, then beginEdit, performEdit and endEdit on the host's
-// component handler), and a program change brings a restartComponent on the same thread. A host
-// that holds a lock of its own around the call and takes it in its handler deadlocks on either,
-// and a host recording automation takes the program's values for the user's edits. The handler is
-// therefore taken off the edit controller while such a change runs: the controller still follows
-// every value, the host hears nothing until the posted restartComponent (kParamValuesChanged).
-// During a restore the wrapper passes nothing to the controller at all; its values are brought to
-// the processor's afterwards.
+// component handler), and one made on another thread with the next processed block, over the
+// edits the host made since. A host that holds a lock of its own around the call and takes it in
+// its handler deadlocks on the first, and a host recording automation takes the program's values
+// for the user's edits. So the change runs on the host's calling thread, whichever it is, with the
+// wrapper passing nothing on; the controller then takes the processor's values and the host hears
+// one restartComponent (kParamValuesChanged), later. During a restore the wrapper passes nothing
+// to the controller at all; its values are brought to the processor's afterwards.
+
+// JUCE's message-thread class needs the X11 declarations, which JUCE's GUI module only gives when
+// asked for before its first inclusion.
+#include <juce_core/system/juce_TargetPlatform.h>
+#if JUCE_LINUX || JUCE_BSD
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+ #include <juce_gui_basics/juce_gui_basics.h>
+ #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#endif
+
+#include "plugin/HostChanges.h"
 
 #include "framework/processor/BaseProcessor.h"
 
@@ -18,11 +29,180 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
-#include <unordered_map>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <utility>
 
 namespace vorlplugin
 {
 
+//==============================================================================
+// Makes the handler calls of every notifier while no host run loop drives JUCE's messages. Nothing
+// ever waits for it while it may be in a host's handler, which may wait for the host's lock.
+class DeliveryThread
+{
+public:
+    static DeliveryThread& get()
+    {
+        static DeliveryThread* const instance = new DeliveryThread();
+        static const Ender ender { instance };
+        return *instance;
+    }
+
+    void add (std::shared_ptr<HostNotifier> notifier)
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            if (exiting)
+                return;
+            queue.push_back (std::move (notifier));
+            if (! thread.joinable())
+                thread = std::thread ([this] { run(); });
+        }
+        wake.notify_one();
+    }
+
+private:
+    DeliveryThread() = default;
+
+    // When the module goes, the thread is taken back, unless it is still inside a host's handler,
+    // whose return nothing here can wait for: then it is left to finish, and what it uses stays.
+    struct Ender
+    {
+        DeliveryThread* instance;
+        ~Ender()
+        {
+            bool inHandler = false;
+            std::deque<std::shared_ptr<HostNotifier>> undelivered;
+            {
+                const std::lock_guard<std::mutex> l (instance->lock);
+                instance->exiting = true;
+                inHandler = instance->delivering;
+                undelivered.swap (instance->queue);
+            }
+            instance->wake.notify_one();
+            if (inHandler)
+            {
+                instance->thread.detach();
+                return;
+            }
+            if (instance->thread.joinable())
+                instance->thread.join();
+            delete instance;
+        }
+    };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> l (lock);
+        for (;;)
+        {
+            wake.wait (l, [this] { return exiting || ! queue.empty(); });
+            if (exiting)
+                return;
+
+            auto notifier = std::move (queue.front());
+            queue.pop_front();
+            delivering = true;
+            l.unlock();
+            notifier->deliver();
+            notifier.reset();
+            l.lock();
+            delivering = false;
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<HostNotifier>> queue;
+    bool exiting = false, delivering = false;
+    std::thread thread;
+};
+
+//==============================================================================
+HostNotifier::~HostNotifier()
+{
+    if (handler != nullptr)
+        handler->release();
+}
+
+void HostNotifier::setHandler (Steinberg::Vst::IComponentHandler* newHandler)
+{
+    if (newHandler != nullptr)
+        newHandler->addRef();
+
+    Steinberg::Vst::IComponentHandler* old = nullptr;
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        old = std::exchange (handler, newHandler);
+    }
+    if (old != nullptr)
+        old->release();
+}
+
+void HostNotifier::request (int restartFlags, bool dirty)
+{
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        pendingFlags |= restartFlags;
+        pendingDirty = pendingDirty || dirty;
+        if (posted || handler == nullptr || (pendingFlags == 0 && ! pendingDirty))
+            return;
+        posted = true;
+    }
+    post();
+}
+
+// Through JUCE's message queue, which the host's run loop serves while it gives one.
+void HostNotifier::post()
+{
+    auto self = shared_from_this();
+    if (! juce::MessageManager::callAsync ([self] { self->deliverOnMessageThread(); }))
+        DeliveryThread::get().add (self);
+}
+
+void HostNotifier::deliverOnMessageThread()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE's own thread serves the queue while no host run loop does: not the host's UI thread,
+    // and one that JUCE waits for without a bound when a run loop attaches or the last instance
+    // goes, so it hands the call on.
+    if (dynamic_cast<juce::MessageThread*> (juce::Thread::getCurrentThread()) != nullptr)
+    {
+        DeliveryThread::get().add (shared_from_this());
+        return;
+    }
+#endif
+    deliver();
+}
+
+void HostNotifier::deliver()
+{
+    int flags = 0;
+    bool dirty = false;
+    Steinberg::Vst::IComponentHandler* target = nullptr;
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        flags = std::exchange (pendingFlags, 0);
+        dirty = std::exchange (pendingDirty, false);
+        posted = false;
+        target = handler;
+        if (target != nullptr)
+            target->addRef();
+    }
+    if (target == nullptr)
+        return;
+
+    if (dirty)
+        if (Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> handler2 (target); handler2 != nullptr)
+            handler2->setDirty (true);
+    if (flags != 0)
+        target->restartComponent (flags);
+    target->release();
+}
+
+//==============================================================================
 namespace
 {
 // The wrapper's edit controller registers with the processor as one of its listeners, which JUCE
@@ -41,122 +221,51 @@ struct ListenerLockOf
 };
 
 template <typename Tag, typename Tag::Type memberPointer>
-struct Expose
+struct HandOut
 {
     friend typename Tag::Type member (Tag) { return memberPointer; }
 };
 
-template struct Expose<ListenersOf, &juce::AudioProcessor::listeners>;
-template struct Expose<ListenerLockOf, &juce::AudioProcessor::listenerLock>;
+template struct HandOut<ListenersOf, &juce::AudioProcessor::listeners>;
+template struct HandOut<ListenerLockOf, &juce::AudioProcessor::listenerLock>;
 
-// The VST3 edit controller that serves this processor, or null (not hosted as a VST3, or the
-// controller has let go of it).
-Steinberg::Vst::EditController* findEditController (juce::AudioProcessor& processor)
+struct Drop
 {
-    const juce::ScopedLock lock (processor.*member (ListenerLockOf {}));
+    void operator() (HostChangeController* controller) const { controller->drop(); }
+};
+using ControllerReference = std::unique_ptr<HostChangeController, Drop>;
+
+// The edit controller that serves this processor, or null (not hosted as a VST3, or the controller
+// has let go of it). The reference is taken while the controller is still listed: it unlists
+// itself when the host terminates it, before the host lets go of it.
+ControllerReference findController (juce::AudioProcessor& processor)
+{
+    const juce::ScopedLock l (processor.*member (ListenerLockOf {}));
     for (auto* listener : processor.*member (ListenersOf {}))
-        if (auto* controller = dynamic_cast<Steinberg::Vst::EditController*> (listener))
-            return controller;
+        if (auto* controller = dynamic_cast<HostChangeController*> (listener))
+        {
+            controller->retain();
+            return ControllerReference (controller);
+        }
     return nullptr;
-}
-
-// The wrapper's parameter ID: the ID's hash with the top bit cleared.
-Steinberg::Vst::ParamID vstParameterId (const juce::RangedAudioParameter& parameter)
-{
-    return (Steinberg::Vst::ParamID) ((juce::uint32) parameter.getParameterID().hashCode() & 0x7fffffffu);
-}
-
-// Asks the host, on the message thread and after the call that led here has returned, to read
-// every parameter value from the edit controller.
-void postValuesChanged (juce::AudioProcessor& processor)
-{
-    auto* base = dynamic_cast<tessary::BaseProcessor*> (&processor);
-    if (base == nullptr)
-        return;
-
-    juce::WeakReference<tessary::BaseProcessor> weakProcessor (base);
-    juce::MessageManager::callAsync ([weakProcessor]
-    {
-        if (auto* p = weakProcessor.get())
-            if (auto* controller = findEditController (*p))
-                if (auto* handler = controller->getComponentHandler())
-                    handler->restartComponent (Steinberg::Vst::kParamValuesChanged);
-    });
-}
-
-// The program parameter of the controller takes the processor's current program.
-void showCurrentProgram (Steinberg::Vst::EditController& controller, juce::AudioProcessor& processor,
-                         const Steinberg::Vst::ParameterInfo& info)
-{
-    if (const auto numPrograms = processor.getNumPrograms(); numPrograms > 1)
-        controller.setParamNormalized (info.id, (double) processor.getCurrentProgram() / (double) (numPrograms - 1));
 }
 
 void runQuietly (juce::AudioProcessor& processor, const std::function<void()>& change)
 {
-    auto* controller = findEditController (processor);
-    Steinberg::Vst::IComponentHandler* handler = controller != nullptr ? controller->getComponentHandler() : nullptr;
-    if (handler == nullptr)
+    const auto controller = findController (processor);
+    if (controller == nullptr)
     {
         change();
         return;
     }
-
-    // The controller's reference goes with the handler; this one keeps the host's object alive.
-    handler->addRef();
-    controller->setComponentHandler (nullptr);
-
-    struct Reattach
-    {
-        Steinberg::Vst::EditController& controller;
-        Steinberg::Vst::IComponentHandler& handler;
-        ~Reattach()
-        {
-            controller.setComponentHandler (&handler);
-            handler.release();
-        }
-    } reattach { *controller, *handler };
-
-    change();
-
-    // The wrapper sets its program parameter only once this call returns, and the host may read
-    // the values before that.
-    for (Steinberg::int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
-    {
-        Steinberg::Vst::ParameterInfo info {};
-        if (controller->getParameterInfo (i, info) == Steinberg::kResultOk
-            && (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
-            showCurrentProgram (*controller, processor, info);
-    }
-    postValuesChanged (processor);
+    controller->runUntold (change);
+    controller->followProcessor();
 }
 
 void afterRestore (juce::AudioProcessor& processor)
 {
-    auto* controller = findEditController (processor);
-    if (controller == nullptr)
-        return;
-
-    std::unordered_map<Steinberg::Vst::ParamID, juce::RangedAudioParameter*> byId;
-    for (auto* p : processor.getParameters())
-        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
-            byId.emplace (vstParameterId (*parameter), parameter);
-
-    // The controller's parameters take the processor's values; with the values it already holds,
-    // the wrapper passes nothing back to the processor or the host.
-    for (Steinberg::int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
-    {
-        Steinberg::Vst::ParameterInfo info {};
-        if (controller->getParameterInfo (i, info) != Steinberg::kResultOk)
-            continue;
-
-        if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
-            showCurrentProgram (*controller, processor, info);
-        else if (const auto found = byId.find (info.id); found != byId.end())
-            controller->setParamNormalized (info.id, (double) found->second->getValue());
-    }
-
-    postValuesChanged (processor);
+    if (const auto controller = findController (processor))
+        controller->followProcessor();
 }
 } // namespace
 

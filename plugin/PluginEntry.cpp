@@ -4,13 +4,11 @@
 
 namespace vorlplugin
 {
-void installMessageThreadRunner();
 void installHostChangeHooks();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    vorlplugin::installMessageThreadRunner();
     vorlplugin::installHostChangeHooks();
     return new halvane::HalvaneProcessor();
 }

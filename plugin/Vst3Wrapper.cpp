@@ -1,5 +1,6 @@
 // JUCE's VST3 client wrapper, built here so that its audio component can refuse a state whose
-// private-data trailer does not fit inside the blob or holds other private data than its own.
+// private-data trailer does not fit inside the blob or holds other private data than its own, and
+// so that its edit controller never calls the host from inside the host's own calls.
 //
 // The wrapper's component state ends, after the processor's own data, with eight zero bytes, the
 // wrapper's private data, its 64-bit size and the marker "JUCEPrivateData". On a restore the
@@ -11,6 +12,8 @@
 #define GetPluginFactory getJucePluginFactory
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 #undef GetPluginFactory
+
+#include "plugin/HostChanges.h"
 
 #include <cstring>
 
@@ -111,6 +114,101 @@ FUnknown* createGuardedComponent (Vst::IHostApplication* host)
     return static_cast<Vst::IAudioProcessor*> (new GuardedComponent (host));
 }
 
+//==============================================================================
+// The edit controller that the factory's controller class is made from (with the guarded views
+// below): the wrapper's own, except that every call it makes to the host's component handler on
+// its own account (restartComponent, setDirty) goes through a HostNotifier, which makes it after
+// the host's call (HostChanges.h), and that the changes the host starts (HostChangeController)
+// reach the host through one restartComponent alone.
+//
+// The wrapper itself calls restartComponent from inside setComponentState, and from inside any
+// call of the host's that changes what it announces while it runs on JUCE's message thread.
+
+// The changes that the host started and that run on this thread now (runUntold).
+thread_local int untoldChanges = 0;
+
+class GuardedController : public juce::JuceVST3EditController,
+                          public HostChangeController
+{
+public:
+    using JuceVST3EditController::JuceVST3EditController;
+
+    ~GuardedController() override { notifier->setHandler (nullptr); }
+
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        const auto result = JuceVST3EditController::setComponentHandler (handler);
+        notifier->setHandler (getComponentHandler());
+        return result;
+    }
+
+    tresult PLUGIN_API terminate() override
+    {
+        notifier->setHandler (nullptr);
+        return JuceVST3EditController::terminate();
+    }
+
+    // What the wrapper's own does, with the host told after its call.
+    tresult PLUGIN_API setComponentState (IBStream* state) override
+    {
+        followProcessor();
+        return Vst::EditController::setComponentState (state);
+    }
+
+    // The gestures of a change that the host started, on the thread it runs on, reach the host
+    // through the restartComponent that follows the change.
+    tresult beginEdit (Vst::ParamID id) override
+    {
+        return untoldChanges > 0 ? kResultOk : JuceVST3EditController::beginEdit (id);
+    }
+
+    tresult performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return untoldChanges > 0 ? kResultOk : JuceVST3EditController::performEdit (id, value);
+    }
+
+    tresult endEdit (Vst::ParamID id) override
+    {
+        return untoldChanges > 0 ? kResultOk : JuceVST3EditController::endEdit (id);
+    }
+
+    // HostChangeController
+    void runUntold (const std::function<void()>& change) override
+    {
+        const juce::ScopedValueSetter<bool> notPassedOn (juce::inParameterChangedCallback, true);
+        const juce::ScopedValueSetter<int> untold (untoldChanges, untoldChanges + 1);
+        change();
+    }
+
+    void followProcessor() override
+    {
+        juce::VSTComSmartPtr<juce::JuceAudioProcessor> wrapped;
+        auto* instance = getPluginInstance();
+        if (instance != nullptr && wrapped.loadFrom (static_cast<Vst::IEditController*> (this)))
+        {
+            for (const auto id : wrapped->getParamIDs())
+            {
+                const auto value = id == wrapped->getProgramParamID()
+                                       ? plainParamToNormalized (id, instance->getCurrentProgram())
+                                       : (double) wrapped->getParamForVSTParamID (id)->getValue();
+                Vst::EditController::setParamNormalized (id, value);
+            }
+        }
+        notifier->request (Vst::kParamValuesChanged);
+    }
+
+    void retain() override { addRef(); }
+    void drop() override { release(); }
+
+private:
+    void restartComponentOnMessageThread (int32 flags) override
+    {
+        notifier->request (flags & ~pluginShouldBeMarkedDirtyFlag, (flags & pluginShouldBeMarkedDirtyFlag) != 0);
+    }
+
+    const std::shared_ptr<HostNotifier> notifier = std::make_shared<HostNotifier>();
+};
+
 // The factory keeps its classes to itself; an explicit instantiation may name a private member
 // (access is not checked there), and this one hands out the member pointer to the list.
 struct ClassesOf
@@ -133,19 +231,21 @@ namespace vorlplugin
 Steinberg::FUnknown* createViewGuardedController (Steinberg::Vst::IHostApplication* host);
 }
 
-// The module's entry point: the wrapper's factory, whose audio component class creates the
-// guarded component (and whose edit controller class the controller with guarded views). Its
-// classes, IDs and names stay the wrapper's.
+// The module's entry point: the wrapper's factory, whose audio component and edit controller
+// classes create the guarded ones (the controller's views guarded too). Its classes, IDs and
+// names stay the wrapper's.
 extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
     auto* factory = getJucePluginFactory();
 
     if (juce::globalFactory != nullptr)
         for (auto& entry : juce::globalFactory->*member (vorlplugin::ClassesOf {}))
+        {
             if (entry != nullptr && entry->createFunction == &juce::createComponentInstance)
                 entry->createFunction = &vorlplugin::createGuardedComponent;
             else if (entry != nullptr && entry->createFunction == &juce::createControllerInstance)
                 entry->createFunction = &vorlplugin::createViewGuardedController;
+        }
 
     return factory;
 }
@@ -224,10 +324,10 @@ public:
     }
 };
 
-class ViewGuardedController final : public juce::JuceVST3EditController
+class ViewGuardedController final : public GuardedController
 {
 public:
-    using JuceVST3EditController::JuceVST3EditController;
+    using GuardedController::GuardedController;
 
     // The wrapper's own choice of when to make an editor view, with the guarded view.
     IPlugView* PLUGIN_API createView (const char* name) override

@@ -44,25 +44,16 @@ void randomizeParameter (juce::RangedAudioParameter& parameter, float amount, ju
 // for a switch, a choice's own step, a float's value after snapping. Hosts are told exactly this.
 float settledValue (const juce::RangedAudioParameter& parameter, float normalised);
 
-// Batch edits (program loads, user presets, undo, redo, Randomise) may be started by a host on its
-// own UI thread while JUCE's message thread is another one. The plug-in wrapper then holds every
-// parameter change back and hands it to the host with a later block, after (and over) edits the
-// host makes in between. A runner makes the calling thread the message thread while the work
-// runs, so that the wrapper passes every change on at once; the plug-in's entry installs one.
-// Without a runner, or on the message thread, the work just runs.
-using MessageThreadRunner = void (*) (const std::function<void()>& work);
-void setMessageThreadRunner (MessageThreadRunner runner) noexcept;
-void runAsMessageThread (const std::function<void()>& work);
-
 // What the plug-in's VST3 side does around a change that a host starts with a call of its own (a
 // program picked through the program parameter, a state restore). A host may hold a lock of its
 // own around such a call and take it again when the plug-in calls back (restartComponent, or
 // beginEdit, performEdit and endEdit), and it asked for the change: so nothing is announced to it
-// from inside the call. `quietly` runs the change with the edit controller's values following
-// every parameter but nothing reaching the host; `restored` brings the edit controller's values to
-// the processor's after a restore. Both then post one request that the host read every value
-// again, after its call has returned. The plug-in's entry installs them; without them (a processor
-// used in-process) host-started changes are told like any other.
+// from inside the call. The call may come from the host's UI thread, which need not be JUCE's
+// message thread, or from a worker thread; the change runs on it. `quietly` runs the change with
+// nothing reaching the host and brings the edit controller's values to the processor's afterwards;
+// `restored` brings them there after a restore. Both then have the host asked, after its call has
+// returned, to read every value again. The plug-in's entry installs them; without them (a
+// processor used in-process) host-started changes are told like any other.
 struct HostChangeHooks
 {
     void (*quietly) (juce::AudioProcessor& processor, const std::function<void()>& change) = nullptr;
@@ -203,7 +194,6 @@ private:
     std::vector<juce::ValueTree> undoHistory;
     int undoIndex = -1;
     juce::Random random;
-    bool editorSelectsProgram = false; // message thread
     // The normalised value each parameter was last set to and told its listeners (the host
     // among them), index-aligned with effectiveValues. A choice's own value is always one of its
     // steps even when the host set one in between; this still holds the host's.

@@ -97,9 +97,11 @@ juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Str
     return {};
 }
 
-std::atomic<MessageThreadRunner> messageThreadRunner { nullptr };
 std::atomic<decltype (HostChangeHooks::quietly)> quietHostChange { nullptr };
 std::atomic<decltype (HostChangeHooks::restored)> hostStateRestored { nullptr };
+// Set while the editor picks a program on this thread (selectProgram): a host's program change
+// from another thread at the same time is still the host's.
+thread_local bool editorSelectsProgram = false;
 
 // A stored plain value as the parameter's normalised value: non-numbers read as 0, then the
 // value is clamped and snapped into the parameter's range.
@@ -153,24 +155,10 @@ void setWithGesture (juce::RangedAudioParameter& parameter, float normalised)
     parameter.endChangeGesture();
 }
 
-void setMessageThreadRunner (MessageThreadRunner runner) noexcept
-{
-    messageThreadRunner.store (runner);
-}
-
 void setHostChangeHooks (HostChangeHooks hooks) noexcept
 {
     quietHostChange.store (hooks.quietly);
     hostStateRestored.store (hooks.restored);
-}
-
-void runAsMessageThread (const std::function<void()>& work)
-{
-    const auto runner = messageThreadRunner.load();
-    if (runner == nullptr || juce::MessageManager::existsAndIsCurrentThread())
-        work();
-    else
-        runner (work);
 }
 
 void BaseProcessor::settleParameterValues (bool withGestures)
@@ -253,18 +241,18 @@ void BaseProcessor::setCurrentProgram (int index)
 
     // The host changes programs through the wrapper's program parameter, often from its own UI
     // thread while JUCE's message thread is another one, and possibly holding a lock of its own
-    // that its handlers take too. It asked for the program: the change runs quietly and the host
-    // reads the values once its call has returned.
+    // that its handlers take too. It asked for the program: the change runs quietly, on the host's
+    // thread, and the host reads the values once its call has returned.
     if (const auto quietly = quietHostChange.load(); quietly != nullptr && ! editorSelectsProgram)
     {
-        runAsMessageThread ([this, quietly, &load] { quietly (*this, load); });
+        quietly (*this, load);
         return;
     }
 
-    // Without the plug-in's hooks, a change from another thread than the message thread runs as
-    // the message thread (performWithUndo does) and every value reaches the host at once; the
-    // wrapper's restart request that telling it of a program change brings would only reach it
-    // later from another thread and make it read the values again.
+    // Without the plug-in's hooks, every value of a change from another thread than the message
+    // thread reaches the processor's listeners at once; the wrapper's restart request that telling
+    // it of a program change brings would only reach the host later from another thread and make
+    // it read the values again.
     const bool fromOtherThread = ! juce::MessageManager::existsAndIsCurrentThread();
     load();
     if (! fromOtherThread)
@@ -664,43 +652,34 @@ bool BaseProcessor::statesEqual (const juce::ValueTree& a, const juce::ValueTree
 
 void BaseProcessor::performWithUndo (const std::function<void()>& change)
 {
-    runAsMessageThread ([this, &change]
-    {
-        pushUndoSnapshot();
-        change();
-        settleParameterValues (true);
-        pushUndoSnapshot();
-        sendChangeMessage();
-    });
+    pushUndoSnapshot();
+    change();
+    settleParameterValues (true);
+    pushUndoSnapshot();
+    sendChangeMessage();
 }
 
 void BaseProcessor::undo()
 {
-    runAsMessageThread ([this]
+    pushUndoSnapshot();
+    if (undoIndex > 0)
     {
-        pushUndoSnapshot();
-        if (undoIndex > 0)
-        {
-            --undoIndex;
-            applyTree (undoHistory[(size_t) undoIndex], true);
-            settleParameterValues (true);
-        }
-        sendChangeMessage();
-    });
+        --undoIndex;
+        applyTree (undoHistory[(size_t) undoIndex], true);
+        settleParameterValues (true);
+    }
+    sendChangeMessage();
 }
 
 void BaseProcessor::redo()
 {
-    runAsMessageThread ([this]
+    if (undoIndex >= 0 && undoIndex < (int) undoHistory.size() - 1)
     {
-        if (undoIndex >= 0 && undoIndex < (int) undoHistory.size() - 1)
-        {
-            ++undoIndex;
-            applyTree (undoHistory[(size_t) undoIndex], true);
-            settleParameterValues (true);
-        }
-        sendChangeMessage();
-    });
+        ++undoIndex;
+        applyTree (undoHistory[(size_t) undoIndex], true);
+        settleParameterValues (true);
+    }
+    sendChangeMessage();
 }
 
 bool BaseProcessor::canUndo()

@@ -257,12 +257,19 @@ struct SdkHost::Impl : public Vst::IHostApplication,
         return true;
     }
 
+    void countThread()
+    {
+        if (std::this_thread::get_id() != uiThread)
+            ++calls.offUiThread;
+    }
+
     tresult countEdit (int HandlerCalls::*counter)
     {
         if (! enterHandler (false))
             return kResultFalse;
         const std::lock_guard<std::mutex> g (callsLock);
         ++(calls.*counter);
+        countThread();
         return kResultOk;
     }
 
@@ -276,6 +283,7 @@ struct SdkHost::Impl : public Vst::IHostApplication,
         const std::lock_guard<std::mutex> g (callsLock);
         ++calls.restarts;
         calls.valuesChanged += (flags & Vst::kParamValuesChanged) != 0 ? 1 : 0;
+        countThread();
         return kResultOk;
     }
 
@@ -313,6 +321,7 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     }
 
     HostLock lock;
+    const std::thread::id uiThread = std::this_thread::get_id();
     mutable std::mutex callsLock;
     HandlerCalls calls;
 
@@ -496,7 +505,15 @@ juce::MemoryBlock SdkHost::getState()
 bool SdkHost::setState (const juce::MemoryBlock& state)
 {
     MemoryStream stream (const_cast<void*> (state.getData()), (TSize) state.getSize());
-    return impl->locked ([&] { return impl->component->setState (&stream) == kResultOk; });
+    return impl->locked ([&]
+    {
+        // The controller's answer tells nothing (the SDK's own base answers kNotImplemented).
+        if (impl->component->setState (&stream) != kResultOk)
+            return false;
+        stream.seek (0, IBStream::kIBSeekSet, nullptr);
+        impl->controller->setComponentState (&stream);
+        return true;
+    });
 }
 
 //==============================================================================

@@ -4,6 +4,11 @@
 // creates the component and its edit controller, connects them and talks to them the way a DAW
 // does. It is stricter than JUCE's hosting where that hides faults that hosts meet:
 //
+// - Its own calls come back to back, as fast as the caller makes them, and they may come from a
+//   worker thread as well as from its UI thread (the thread that loaded it), as some hosts make
+//   them against the VST3 rule. The view and the event loop belong to the UI thread.
+// - It restores a state as hosts do: the component's state, then the controller's from the same
+//   bytes (setComponentState), holding its lock around both.
 // - Like a host guarding its own model, it holds a lock of its own around every call it makes
 //   into the plug-in (program changes, parameter changes, state), and its component handler takes
 //   that lock too. A handler call made from inside one of the host's calls (on the host's thread,
@@ -16,7 +21,7 @@
 // - It sizes the view as a host that imposes its window's size does: onSize with the size it
 //   chooses, without asking checkSizeConstraint first.
 //
-// One thread (the test's) makes every call; needs an X display for the view.
+// Needs an X display for the view.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,6 +46,8 @@ public:
         // Calls made while the host's own call was still running on its thread (each one a
         // deadlock in a host that locks its handlers).
         int reenteredRestarts = 0, reenteredEdits = 0;
+        // Calls made on another thread than the host's UI thread.
+        int offUiThread = 0;
     };
     HandlerCalls getCalls() const;
     void clearCalls();
@@ -51,7 +58,7 @@ public:
     int getNumPrograms() const;
     double getParameter (unsigned int id) const;
 
-    // Host calls, each made holding the host's lock.
+    // Host calls, each made holding the host's lock, from any thread.
     bool setParameter (unsigned int id, double normalised);
     bool setProgram (int index); // the program parameter, through setParamNormalized
     juce::MemoryBlock getState();

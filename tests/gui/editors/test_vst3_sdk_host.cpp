@@ -15,30 +15,97 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace
 {
 
 using vorlhost::SdkHost;
 
-std::unique_ptr<SdkHost> loadSdkHost()
-{
-    juce::String error;
-    auto host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
-    EXPECT_NE (host, nullptr) << error;
-    return host;
-}
-
 // Runs the host's event loop until the plug-in has asked it to read its values again (the
 // request may also come from the plug-in's own thread while no view is attached).
 int waitForValuesChanged (SdkHost& host)
 {
     const auto count = [&host] { return host.getCalls().valuesChanged; };
-    for (int waited = 0; count() == 0 && waited < 2000; waited += 10)
+    for (int waited = 0; count() == 0 && waited < 5000; waited += 10)
         host.runEventLoop (10);
     host.runEventLoop (50); // and nothing more follows
     return count();
+}
+
+// A host with a fresh instance that has answered the host's first setComponentState, with no
+// handler call counted yet.
+std::unique_ptr<SdkHost> loadSdkHost()
+{
+    juce::String error;
+    auto host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
+    EXPECT_NE (host, nullptr) << error;
+    if (host != nullptr)
+    {
+        waitForValuesChanged (*host);
+        host->clearCalls();
+    }
+    return host;
+}
+
+// Ends the test process when what it watches has not finished within the limit: a host call
+// that deadlocks would otherwise hang the suite.
+class Watchdog
+{
+public:
+    Watchdog (const char* what, int seconds)
+        : thread ([this, what, seconds]
+          {
+              std::unique_lock<std::mutex> lock (mutex);
+              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+              {
+                  std::fprintf (stderr, "[  FAILED  ] %s did not finish within %d s: the host is deadlocked\n", what, seconds);
+                  std::fflush (stderr);
+                  std::_Exit (1);
+              }
+          })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        finished.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread;
+};
+
+// Runs the calls on the host's UI thread (this one), or on a worker thread while this one goes on
+// running the host's event loop.
+void makeCalls (SdkHost& host, bool fromWorker, const std::function<void()>& calls)
+{
+    if (! fromWorker)
+    {
+        calls();
+        return;
+    }
+    std::atomic<bool> finished { false };
+    std::thread worker ([&] { calls(); finished = true; });
+    while (! finished)
+        host.runEventLoop (5);
+    worker.join();
 }
 
 const char* const checkedParameters[] = { "Mid Width", "Low/Mid", "High Mute", "Mid Width Mod Shape", "Output" };
@@ -105,6 +172,111 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
         EXPECT_EQ (calls.reenteredEdits, 0);
         EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0);
         EXPECT_NEAR (host->getParameter (width), 0.25, 1.0e-6) << "the controller does not hold the restored value";
+    }
+}
+
+// Program changes as hosts make them, back to back with no gap, from the host's UI thread or from a
+// worker thread, with the view attached to the host's run loop and without a view: every call
+// completes, none calls back into the host from inside, and afterwards the host is asked (on its
+// UI thread when it gave a run loop) to read the values, which are the last program's.
+TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
+{
+    const struct
+    {
+        const char* name;
+        bool withView, fromWorker;
+    } cases[] = {
+        { "no view, UI thread", false, false },
+        { "no view, worker thread", false, true },
+        { "view, UI thread", true, false },
+        { "view, worker thread", true, true },
+    };
+
+    halvane::HalvaneProcessor reference;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto host = loadSdkHost();
+        ASSERT_NE (host, nullptr);
+        const int count = host->getNumPrograms();
+        ASSERT_GT (count, 5);
+        if (c.withView)
+        {
+            juce::String error;
+            ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        }
+        host->clearCalls();
+
+        constexpr int changes = 100;
+        std::atomic<int> refused { 0 };
+        {
+            const Watchdog watchdog (c.name, 120);
+            makeCalls (*host, c.fromWorker, [&]
+            {
+                for (int i = 1; i <= changes; ++i)
+                    refused += host->setProgram (i % count) ? 0 : 1;
+            });
+            EXPECT_GE (waitForValuesChanged (*host), 1);
+        }
+
+        const auto calls = host->getCalls();
+        EXPECT_EQ (refused.load(), 0);
+        EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
+        EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0) << "the programs' values were announced as edits";
+        if (c.withView)
+            EXPECT_EQ (calls.offUiThread, 0) << "the host was called on another thread than its run loop's";
+
+        const int last = changes % count;
+        reference.setCurrentProgram (last);
+        EXPECT_NEAR (host->getParameter (host->getProgramParameter()), (double) last / (count - 1), 1.0e-6);
+        for (const auto* name : checkedParameters)
+        {
+            auto* parameter = vorltest::parameterNamed (reference, name);
+            ASSERT_NE (parameter, nullptr) << name;
+            EXPECT_NEAR (host->getParameter (host->findParameter (name)), parameter->getValue(), 1.0e-6) << name;
+        }
+    }
+}
+
+// A restore as hosts make it (the component's state, then the controller's from the same bytes,
+// under the host's lock), with and without the view: neither call calls back into the host from
+// inside; afterwards the host is asked (on its UI thread when it gave a run loop) to read the
+// values, and the controller holds the restored ones.
+TEST (Vst3SdkHost, ARestoreThroughBothCallsNeverCallsBackFromInside)
+{
+    for (const bool withView : { false, true })
+    {
+        SCOPED_TRACE (withView ? "view attached to the host's run loop" : "no view");
+        auto host = loadSdkHost();
+        ASSERT_NE (host, nullptr);
+        if (withView)
+        {
+            juce::String error;
+            ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        }
+        const auto width = host->findParameter ("Mid Width");
+        ASSERT_TRUE (host->setParameter (width, 0.25));
+        const auto state = host->getState();
+        ASSERT_GT (state.getSize(), 0u);
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            SCOPED_TRACE ("restore " + juce::String (attempt + 1));
+            ASSERT_TRUE (host->setParameter (width, 0.75));
+            host->clearCalls();
+            {
+                const Watchdog watchdog ("a restore", 60);
+                ASSERT_TRUE (host->setState (state));
+                EXPECT_EQ (host->getCalls().reenteredRestarts, 0) << "restartComponent from inside the host's call";
+                EXPECT_GE (waitForValuesChanged (*host), 1);
+            }
+            const auto calls = host->getCalls();
+            EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
+            EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0);
+            if (withView)
+                EXPECT_EQ (calls.offUiThread, 0) << "the host was called on another thread than its run loop's";
+            EXPECT_NEAR (host->getParameter (width), 0.25, 1.0e-6) << "the controller does not hold the restored value";
+        }
     }
 }
 
