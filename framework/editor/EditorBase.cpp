@@ -5,10 +5,6 @@
 #include "kit/Painters.h"
 #include "kit/Theme.h"
 
-#if JUCE_LINUX
- #include <malloc.h>
-#endif
-
 namespace tessary
 {
 
@@ -189,7 +185,6 @@ struct EditorBase::ResizeSettle : private juce::Timer
 
     void restart()
     {
-        largestArea = juce::jmax (largestArea, (juce::int64) editor.getWidth() * editor.getHeight());
         phase = Phase::live;
         pending = {};
         waiting.clear();
@@ -247,7 +242,6 @@ struct EditorBase::ResizeSettle : private juce::Timer
                 {
                     phase = Phase::idle;
                     stopTimer();
-                    giveBackFreedMemory();
                     return;
                 }
                 for (auto& component : waiting)
@@ -260,22 +254,6 @@ struct EditorBase::ResizeSettle : private juce::Timer
                 stopTimer();
                 return;
         }
-    }
-
-    // The pictures of the sizes passed through are freed by now. The allocator keeps large freed
-    // blocks for reuse once its threshold for giving them back has grown with them (glibc), which
-    // a drag through sizes of many megabytes does: they are handed back to the system once the
-    // window has settled at less than half the largest area it had since. (Not at every settle:
-    // the next drag would take the pages back one fault at a time, in its first step.)
-    void giveBackFreedMemory()
-    {
-        const auto area = (juce::int64) editor.getWidth() * editor.getHeight();
-        if (2 * area >= largestArea)
-            return;
-        largestArea = area;
-       #if JUCE_LINUX
-        malloc_trim (0);
-       #endif
     }
 
     // The views' pictures drawn anew in one frame: about a window at 1.2 times the design size.
@@ -343,13 +321,44 @@ struct EditorBase::ResizeSettle : private juce::Timer
 
     EditorBase& editor;
     Phase phase = Phase::idle;
-    juce::int64 largestArea = 0; // the largest size since memory was last given back
     juce::int64 redrawnPixels = 0;
     juce::Array<juce::Component::SafePointer<juce::Component>> waiting;
     juce::Image pending;
     float pendingScale = 0.0f;
     juce::Rectangle<int> pendingBounds;
     int nextRow = 0;
+};
+
+// Looks whether the editor's window shows it, on the window's vertical blanks (JUCE runs them
+// whether the window is shown or not) every lookIntervalMs, and at once when a hidden window
+// paints (X has a window that is shown again repaint itself), and tells the editor's components
+// when that changes.
+struct EditorBase::ShownWatch
+{
+    explicit ShownWatch (EditorBase& e) : editor (e), frames (&e, [this] { frame(); }) {}
+
+    void frame()
+    {
+        if (juce::Time::getMillisecondCounter() - lastLook >= lookIntervalMs)
+            look();
+    }
+
+    void look()
+    {
+        lastLook = juce::Time::getMillisecondCounter();
+        const bool nowShown = vx::isShownOnWindow (editor);
+        if (nowShown == shown)
+            return;
+        shown = nowShown;
+        vx::tellWindowShown (editor, shown);
+    }
+
+    static constexpr juce::uint32 lookIntervalMs = 250;
+
+    EditorBase& editor;
+    bool shown = true;
+    juce::uint32 lastLook = 0;
+    juce::VBlankAttachment frames;
 };
 
 EditorBase::EditorBase (BaseProcessor& p)
@@ -371,13 +380,20 @@ EditorBase::EditorBase (BaseProcessor& p)
     addAndMakeVisible (helpBar);
     keyboardFocus = std::make_unique<KeyboardFocus> (*this);
     resizeSettle = std::make_unique<ResizeSettle> (*this);
+    shownWatch = std::make_unique<ShownWatch> (*this);
 }
 
 EditorBase::~EditorBase()
 {
+    shownWatch.reset();
     resizeSettle.reset();
     keyboardFocus.reset();
     setLookAndFeel (nullptr);
+}
+
+bool EditorBase::isWindowShown() const noexcept
+{
+    return shownWatch == nullptr || shownWatch->shown;
 }
 
 bool EditorBase::isResizeLive() const noexcept
@@ -427,6 +443,9 @@ void EditorBase::paintContent (juce::Graphics&, juce::Rectangle<int>) {}
 
 void EditorBase::paint (juce::Graphics& g)
 {
+    if (shownWatch != nullptr && ! shownWatch->shown)
+        shownWatch->look();
+
     const float pixelScale = vx::physicalScale (g);
     const int w = juce::roundToInt ((float) getWidth() * pixelScale);
     const int h = juce::roundToInt ((float) getHeight() * pixelScale);

@@ -22,6 +22,7 @@
 #include "kit/HelpBar.h"
 #include "kit/LiveResize.h"
 #include "kit/SectionDice.h"
+#include "kit/WindowShown.h"
 #include "kit/layout/Layout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -102,6 +103,11 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    // Whether the editor's window shows it, as last looked at (see vx::isShownOnWindow): a few
+    // times a second on the window's vertical blanks, and at once when a hidden window paints.
+    // Every component of the editor hears of a change (vx::PausesWhileHidden).
+    bool isWindowShown() const noexcept;
+
     void parentHierarchyChanged() override;
     void focusGained (FocusChangeType) override;
     void focusOfChildComponentChanged (FocusChangeType) override;
@@ -131,6 +137,7 @@ public:
 private:
     struct KeyboardFocus;
     struct ResizeSettle;
+    struct ShownWatch;
     // Gives the keyboard to the text field being edited, or away to the host (header comment).
     void updateKeyboardFocus();
     // The text field of the editor being edited (an inline editor that is showing), or null.
@@ -162,6 +169,7 @@ private:
     juce::Image standIn;
     std::unique_ptr<ResizeSettle> resizeSettle;
     std::unique_ptr<KeyboardFocus> keyboardFocus;
+    std::unique_ptr<ShownWatch> shownWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorBase)
 };
