@@ -176,9 +176,27 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
 // it replaces the old one and the window repaints whole. The views then draw their pictures anew
 // in waves, a frame's worth of pixels at a time (releasing), the others standing in until a
 // later frame repaints them.
+//
+// Each callback draws at least a band (a wave), and more when it comes late: by any moment, as
+// many pixels may have been drawn as a band (a wave) for every frame's time since the phase
+// began. So on a loaded machine, whose callbacks come late, the settle does not take a number of
+// late callbacks: it ends about when it would on an idle one.
 struct EditorBase::ResizeSettle : private juce::Timer
 {
     explicit ResizeSettle (EditorBase& e) : editor (e) {}
+
+    // The time, in seconds (the high-resolution clock unless replaced).
+    double now() const { return clock ? clock() : juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+
+    // Pixels that may have been drawn by now in a phase that began at `since`: `perFrame` at once
+    // and as many again for every frame's time gone by.
+    juce::int64 allowance (double since, juce::int64 perFrame) const
+    {
+        const double frames = juce::jmax (0.0, now() - since) / frameSeconds;
+        return perFrame + (juce::int64) ((double) perFrame * juce::jmin (frames, 1.0e6));
+    }
+
+    static constexpr double frameSeconds = 0.016;
     ~ResizeSettle() override { stopTimer(); }
 
     enum class Phase { idle, live, building, releasing };
@@ -199,9 +217,12 @@ struct EditorBase::ResizeSettle : private juce::Timer
             return true;
         if (phase != Phase::releasing)
             return false;
-        if (redrawnPixels == 0 || redrawnPixels + (juce::int64) pixels <= releasePixels)
+        const auto more = (juce::int64) juce::jmax (pixels, 1);
+        if (waveRedrawnPixels == 0 || waveRedrawnPixels + more <= releasePixels
+            || redrawnPixels + more <= allowance (releasedAt, releasePixels))
         {
-            redrawnPixels += juce::jmax (pixels, 1);
+            waveRedrawnPixels += more;
+            redrawnPixels += more;
             return false;
         }
         waiting.addIfNotAlreadyThere (const_cast<juce::Component*> (&component));
@@ -237,7 +258,7 @@ struct EditorBase::ResizeSettle : private juce::Timer
                 return;
 
             case Phase::releasing:
-                redrawnPixels = 0;
+                waveRedrawnPixels = 0;
                 if (waiting.isEmpty())
                 {
                     phase = Phase::idle;
@@ -262,7 +283,8 @@ struct EditorBase::ResizeSettle : private juce::Timer
     void release()
     {
         phase = Phase::releasing;
-        redrawnPixels = 0;
+        redrawnPixels = waveRedrawnPixels = 0;
+        releasedAt = now();
         waiting.clear();
         startTimer (16);
         editor.repaint();
@@ -282,6 +304,8 @@ struct EditorBase::ResizeSettle : private juce::Timer
         pendingScale = scale;
         pendingBounds = editor.getLocalBounds();
         nextRow = 0;
+        builtPixels = 0;
+        buildingSince = now();
         phase = Phase::building;
         startTimer (1);
         // The backdrop's scaling, a callback of its own.
@@ -290,11 +314,12 @@ struct EditorBase::ResizeSettle : private juce::Timer
         return true;
     }
 
-    // Draws the next band; true once the picture is complete.
+    // Draws the bands due by now; true once the picture is complete.
     bool step()
     {
         const int w = pending.getWidth(), h = pending.getHeight();
-        const int rows = juce::jlimit (1, h, bandPixels / juce::jmax (w, 1));
+        const auto due = juce::jmax ((juce::int64) bandPixels, allowance (buildingSince, bandPixels) - builtPixels);
+        const int rows = (int) juce::jlimit ((juce::int64) 1, (juce::int64) h, due / juce::jmax (w, 1));
         {
             juce::Graphics bg (pending);
             bg.reduceClipRegion (0, nextRow, w, juce::jmin (rows, h - nextRow));
@@ -303,6 +328,7 @@ struct EditorBase::ResizeSettle : private juce::Timer
             editor.paintBackground (bg);
         }
         nextRow += rows;
+        builtPixels += (juce::int64) rows * w;
         return nextRow >= h;
     }
 
@@ -321,7 +347,11 @@ struct EditorBase::ResizeSettle : private juce::Timer
 
     EditorBase& editor;
     Phase phase = Phase::idle;
-    juce::int64 redrawnPixels = 0;
+    juce::int64 redrawnPixels = 0;     // by the views since the release
+    juce::int64 waveRedrawnPixels = 0; // by the views since the last wave began
+    double releasedAt = 0.0, buildingSince = 0.0;
+    juce::int64 builtPixels = 0;
+    std::function<double()> clock;
     juce::Array<juce::Component::SafePointer<juce::Component>> waiting;
     juce::Image pending;
     float pendingScale = 0.0f;
@@ -389,6 +419,12 @@ EditorBase::~EditorBase()
     resizeSettle.reset();
     keyboardFocus.reset();
     setLookAndFeel (nullptr);
+}
+
+void EditorBase::setSettleClock (std::function<double()> clock)
+{
+    if (resizeSettle != nullptr)
+        resizeSettle->clock = std::move (clock);
 }
 
 bool EditorBase::isWindowShown() const noexcept

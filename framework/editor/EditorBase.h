@@ -94,6 +94,9 @@ public:
     // After the background picture has settled, the views draw theirs anew a frame's worth at a
     // time.
     bool keepsStandIn (const juce::Component& component, int pixels) override;
+    // Replaces the time source (seconds) that paces the settling (tests stand in for a loaded
+    // machine with it); an empty function restores the high-resolution clock.
+    void setSettleClock (std::function<double()> clock);
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void childrenChanged() override;

@@ -268,4 +268,80 @@ TEST_P (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
 
 INSTANTIATE_TEST_SUITE_P (ContentScales, ProductEditorResize, ::testing::Values (1.0f, 2.0f));
 
+// A view whose kept picture no longer fits the size: at each paint it asks whether to show its
+// stand-in, as the views do, until it may draw anew.
+struct StaleView : juce::Component
+{
+    bool stale = false, standsIn = false;
+    void paint (juce::Graphics&) override
+    {
+        standsIn = stale && vx::keepsStandIn (*this, getWidth() * getHeight());
+        stale = standsIn;
+    }
+};
+
+// After a single resize (to twice the design size), once the window's picture for the size has
+// been drawn, the views draw theirs anew a frame's worth of pixels at a time, so that no frame of
+// an idle machine takes long. The pace follows the editor's clock, not the number of frames: a
+// loaded machine's frames, coming 200 ms apart, draw every picture anew in the first of them (a
+// frame's worth per 16 ms gone by), not a frame's worth in each late frame.
+TEST (ProductEditorResizeSettle, TheViewsDrawAnewAtTheClocksPaceHoweverLateTheFramesCome)
+{
+    struct Case { const char* name; double frameSeconds; int mostFrames; int fewestFrames; };
+    for (const auto c : { Case { "loaded", 0.2, 1, 1 }, Case { "idle", 0.016, 8, 2 } })
+    {
+        SCOPED_TRACE (c.name);
+        peditortest::EditorFixture f;
+        double clock = 100.0;
+        f.editor->setSettleClock ([&clock] { return clock; });
+        std::vector<std::unique_ptr<StaleView>> views;
+        for (int i = 0; i < 3; ++i)
+        {
+            views.push_back (std::make_unique<StaleView>());
+            views.back()->setBounds (0, 0, 700, 700); // 490,000 pixels, more than a frame's worth
+            f.editor->addAndMakeVisible (*views.back());
+        }
+
+        const int W = f.editor->getWidth(), H = f.editor->getHeight();
+        juce::Image picture (juce::Image::ARGB, 2 * W, 2 * H, true, juce::SoftwareImageType());
+        const auto frame = [&]
+        {
+            juce::Graphics g (picture);
+            f.editor->paintEntireComponent (g, true);
+        };
+        frame(); // the window's picture at the design size
+
+        f.editor->setSize (2 * W, 2 * H);
+        for (auto& view : views)
+            view->stale = true;
+        // The 150 ms, then the window's picture drawn in bands (the message loop's timers), the
+        // clock going on as fast as the frames come; the first frame follows at once.
+        for (int i = 0; i < 2500 && f.editor->isResizeLive(); ++i)
+        {
+            clock += c.frameSeconds / 10.0;
+            peditortest::pump (2);
+        }
+        ASSERT_FALSE (f.editor->isResizeLive());
+
+        int frames = 0;
+        const auto anyStandsIn = [&]
+        {
+            for (auto& view : views)
+                if (view->standsIn || view->stale)
+                    return true;
+            return false;
+        };
+        do
+        {
+            clock += c.frameSeconds;
+            frame();
+            ++frames;
+            peditortest::pump (20); // the next wave's repaints
+        } while (anyStandsIn() && frames < 50);
+
+        EXPECT_LE (frames, c.mostFrames) << "frames until every view had drawn anew";
+        EXPECT_GE (frames, c.fewestFrames) << "frames until every view had drawn anew";
+    }
+}
+
 } // namespace
