@@ -5,6 +5,8 @@
 #include "kit/Painters.h"
 #include "kit/Theme.h"
 
+#include <cmath>
+
 namespace tessary
 {
 
@@ -391,6 +393,18 @@ struct EditorBase::ShownWatch
     juce::VBlankAttachment frames;
 };
 
+// A host shows the editor scaled (AudioProcessorEditor::setScaleFactor, a transform, which calls
+// no resized): the size limits follow.
+struct EditorBase::ScaleWatch : juce::ComponentListener
+{
+    explicit ScaleWatch (EditorBase& e) : editor (e) { editor.addComponentListener (this); }
+    ~ScaleWatch() override { editor.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component&, bool, bool) override { editor.updateSizeLimits(); }
+
+    EditorBase& editor;
+};
+
 EditorBase::EditorBase (BaseProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
@@ -411,10 +425,12 @@ EditorBase::EditorBase (BaseProcessor& p)
     keyboardFocus = std::make_unique<KeyboardFocus> (*this);
     resizeSettle = std::make_unique<ResizeSettle> (*this);
     shownWatch = std::make_unique<ShownWatch> (*this);
+    scaleWatch = std::make_unique<ScaleWatch> (*this);
 }
 
 EditorBase::~EditorBase()
 {
+    scaleWatch.reset();
     shownWatch.reset();
     resizeSettle.reset();
     keyboardFocus.reset();
@@ -721,6 +737,8 @@ void EditorBase::resized()
 
     for (auto* child : getChildren())
         placeInDesignFrame (*child);
+
+    updateSizeLimits();
 }
 
 void EditorBase::childrenChanged()
@@ -762,11 +780,44 @@ void EditorBase::setResizableAtDesignAspect (int minWidth, int minHeight, int ma
 {
     const int W = designWidth, H = designHeight;
     keepsDesignAspect = H > 0 && W > 0;
+    minimumSize = { minWidth, minHeight };
+    maximumSize = { maxWidth, maxHeight };
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio (H > 0 ? juce::jmax (0.0, (double) W / (double) H) : 0.0);
     setSize (W, H);
+    updateSizeLimits();
+}
+
+void EditorBase::updateSizeLimits()
+{
+    auto* constrainer = getConstrainer();
+    if (constrainer == nullptr || maximumSize.isEmpty())
+        return;
+
+    double maxWidth = maximumSize.getWidth(), maxHeight = maximumSize.getHeight();
+    // The display's work area in the editor's units: its screen size over the screen size of one.
+    if (getPeer() != nullptr && getWidth() > 0 && getHeight() > 0)
+    {
+        const auto onScreen = getScreenBounds();
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen);
+            display != nullptr && ! onScreen.isEmpty() && ! display->userArea.isEmpty())
+        {
+            maxWidth = juce::jmin (maxWidth, display->userArea.getWidth() * (double) getWidth() / onScreen.getWidth());
+            maxHeight = juce::jmin (maxHeight, display->userArea.getHeight() * (double) getHeight() / onScreen.getHeight());
+        }
+    }
+    const double aspect = constrainer->getFixedAspectRatio();
+    if (aspect > 0.0)
+    {
+        maxWidth = juce::jmin (maxWidth, maxHeight * aspect);
+        maxHeight = juce::jmin (maxHeight, maxWidth / aspect);
+    }
+    const int w = juce::jmax (minimumSize.getWidth(), (int) std::floor (maxWidth));
+    const int h = juce::jmax (minimumSize.getHeight(), (int) std::floor (maxHeight));
+    if (w != constrainer->getMaximumWidth() || h != constrainer->getMaximumHeight())
+        constrainer->setSizeLimits (minimumSize.getWidth(), minimumSize.getHeight(), w, h);
 }
 
 //==============================================================================
@@ -807,6 +858,7 @@ void EditorBase::fileDragExit (const juce::StringArray&)
 // (The focus hooks can run while the editor's members are built or destroyed, without it.)
 void EditorBase::parentHierarchyChanged()
 {
+    updateSizeLimits();
     keepClicksOffKeyboard (*this);
     if (keyboardFocus != nullptr)
         keyboardFocus->triggerAsyncUpdate();

@@ -13,6 +13,8 @@
 #include "product/editor/OrbitStage.h"
 #include "product/editor/ViewPainting.h"
 #include "tools/testhost/CornerDrag.h"
+#include "tools/testhost/SdkHost.h"
+#include "tools/testhost/XScreen.h"
 
 #include "kit/LiveResize.h"
 #include "kit/LookAndFeel.h"
@@ -267,6 +269,76 @@ TEST_P (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P (ContentScales, ProductEditorResize, ::testing::Values (1.0f, 2.0f));
+
+// The size limits a host meets, at its content scale (1, and Ardour's 150 %): through the view,
+// asked with checkSizeConstraint, 0.6 times the design size at that scale for a size far too
+// small, and for one far too large the largest size at the design's aspect that the screen
+// (Xvfb's, without a window manager: all of it is the work area) holds, not 2.5 times the
+// design size past the screen's edges.
+TEST (ProductEditorResizeLimits, TheViewsLimitsAreTheDesignsAtTheHostsScaleAndWithinTheScreen)
+{
+    juce::String error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+    const auto area = screen->getScreenArea();
+
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        auto host = vorlhost::SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
+        ASSERT_NE (host, nullptr) << error;
+        ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        const auto design = host->getViewSize();
+        ASSERT_TRUE (host->setViewContentScale (scale));
+        EXPECT_NEAR (host->getViewSize().getWidth(), design.getWidth() * scale, 1.0) << "the view at the host's scale";
+
+        const auto smallest = host->checkViewSize (50, 30);
+        EXPECT_NEAR (smallest.getWidth(), 0.6 * design.getWidth() * scale, 2.0) << smallest.toString();
+        EXPECT_NEAR (smallest.getHeight(), 0.6 * design.getHeight() * scale, 2.0) << smallest.toString();
+
+        const auto largest = host->checkViewSize (6000, 4000);
+        const double fit = juce::jmin (2.5 * scale, (double) area.getWidth() / design.getWidth(),
+                                       (double) area.getHeight() / design.getHeight());
+        EXPECT_LE (largest.getWidth(), area.getWidth()) << largest.toString();
+        EXPECT_LE (largest.getHeight(), area.getHeight()) << largest.toString();
+        EXPECT_NEAR (largest.getWidth(), design.getWidth() * fit, 2.0) << largest.toString();
+        EXPECT_NEAR (largest.getHeight(), design.getHeight() * fit, 2.0) << largest.toString();
+        host->closeView();
+    }
+}
+
+// The same limits for JUCE's corner resizer, in the plug-in's process: a drag far past the
+// screen's corner, the editor shown at 1.5 times (a host's content scale), ends at the screen's
+// edge, and one far inward at 0.6 times the design size.
+TEST (ProductEditorResizeLimits, ACornerDragStopsAtTheScreenAndAtTheSmallestSizeAtTheHostsScale)
+{
+    peditortest::EditorFixture f;
+    auto& editor = *f.editor;
+    const int W = editor.getWidth(), H = editor.getHeight();
+    juce::Component window; // the host's window around the editor, as JUCE's wrapper makes it
+    window.addAndMakeVisible (editor);
+    editor.setScaleFactor (1.5f);
+    window.setSize (juce::roundToInt (1.5f * W), juce::roundToInt (1.5f * H));
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds())->userArea;
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+
+    // What JUCE's ResizableCornerComponent does with a drag of its corner.
+    constrainer->setBoundsForComponent (&editor, { 0, 0, 4 * W, 4 * H }, false, false, true, true);
+    const auto large = editor.getScreenBounds();
+    EXPECT_LE (large.getWidth(), area.getWidth()) << large.toString() << " on " << area.toString();
+    EXPECT_LE (large.getHeight(), area.getHeight()) << large.toString() << " on " << area.toString();
+    EXPECT_GE (juce::jmax (large.getWidth() - area.getWidth(), large.getHeight() - area.getHeight()), -2)
+        << "short of the screen's edge: " << large.toString() << " on " << area.toString();
+
+    constrainer->setBoundsForComponent (&editor, { 0, 0, W / 10, H / 10 }, false, false, true, true);
+    EXPECT_EQ (editor.getWidth(), juce::roundToInt (0.6 * W));
+    EXPECT_NEAR (editor.getScreenBounds().getWidth(), 0.6 * 1.5 * W, 1.0);
+
+    window.removeChildComponent (&editor);
+}
 
 // A view whose kept picture no longer fits the size: at each paint it asks whether to show its
 // stand-in, as the views do, until it may draw anew.
