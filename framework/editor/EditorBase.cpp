@@ -302,7 +302,7 @@ struct EditorBase::ResizeSettle : private juce::Timer
         const int h = juce::roundToInt ((float) editor.getHeight() * scale);
         if (! (scale > 0.0f) || w <= 0 || h <= 0 || ! editor.backgroundContentValid)
             return false;
-        pending = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        pending = vx::makePicture (juce::Image::RGB, w, h, false);
         pendingScale = scale;
         pendingBounds = editor.getLocalBounds();
         nextRow = 0;
@@ -524,11 +524,7 @@ void EditorBase::paint (juce::Graphics& g)
     {
         standIn = {};
         if (background.getWidth() != w || background.getHeight() != h)
-        {
-            // (The old picture goes before the new one is made.)
-            background = {};
-            background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-        }
+            background = vx::remakePicture (background, juce::Image::RGB, w, h, false);
 
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
@@ -559,8 +555,7 @@ void EditorBase::paint (juce::Graphics& g)
     if (standIn.getWidth() != fw || standIn.getHeight() != fh)
     {
         const float toPixels = (float) background.getWidth() / (float) juce::jmax (backgroundBounds.getWidth(), 1);
-        standIn = {};
-        standIn = vx::stretchedCopy (background, (backgroundFrame.toFloat() * toPixels).toNearestInt(), fw, fh);
+        standIn = vx::stretchedCopy (background, (backgroundFrame.toFloat() * toPixels).toNearestInt(), fw, fh, standIn);
     }
     {
         juce::Graphics::ScopedSaveState around (g);
