@@ -804,7 +804,12 @@ void EditorBase::updateSizeLimits()
         }
     }
     const double aspect = constrainer->getFixedAspectRatio();
-    if (aspect > 0.0)
+    if (maxWidth >= maximumSize.getWidth() && maxHeight >= maximumSize.getHeight())
+    {
+        maxWidth = maximumSize.getWidth();
+        maxHeight = maximumSize.getHeight();
+    }
+    else if (aspect > 0.0)
     {
         maxWidth = juce::jmin (maxWidth, maxHeight * aspect);
         maxHeight = juce::jmin (maxHeight, maxWidth / aspect);
