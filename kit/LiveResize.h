@@ -80,7 +80,7 @@ inline juce::Image stretchedCopy (const juce::Image& picture, juce::Rectangle<in
         reuse = {};
         return {};
     }
-    juce::Image result = remakePicture (reuse, picture.getFormat(), width, height, false);
+    juce::Image result = remakePicture (reuse, picture.getFormat(), width, height, false, true);
     const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
     const int bytes = from.pixelStride;

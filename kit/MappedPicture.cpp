@@ -40,11 +40,11 @@ struct Mapping
     juce::uint8* data = nullptr;
     size_t capacity = 0;
 
-    static Mapping make (size_t bytes)
+    static Mapping make (size_t bytes, bool roomy)
     {
         const auto page = pageSize();
-        // Room for a size a quarter larger, so that a growing drag maps anew every few sizes only.
-        const size_t capacity = ((bytes + bytes / 4) + page - 1) / page * page;
+        // Room for a larger size, so that a growing drag maps anew every few sizes only.
+        const size_t capacity = ((roomy ? 2 * bytes : bytes + bytes / 4) + page - 1) / page * page;
         void* p = mmap (nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return {};
@@ -65,6 +65,9 @@ class MappedPixelData;
 class MappedImageType final : public juce::ImageType
 {
 public:
+    explicit MappedImageType (bool roomyIn = false) : roomy (roomyIn) {}
+    const bool roomy;
+
     juce::ImagePixelData::Ptr create (juce::Image::PixelFormat format, int width, int height, bool clear) const override;
     int getTypeID() const override { return 0x766d6170; }
 };
@@ -122,7 +125,7 @@ private:
 
 juce::ImagePixelData::Ptr MappedImageType::create (juce::Image::PixelFormat format, int width, int height, bool clear) const
 {
-    const auto mapping = Mapping::make (bytesOf (format, width, height));
+    const auto mapping = Mapping::make (bytesOf (format, width, height), roomy);
     if (mapping.data == nullptr)
         return juce::SoftwareImageType().create (format, width, height, clear);
     return juce::ImagePixelData::Ptr (new MappedPixelData (format, width, height, mapping));
@@ -130,21 +133,30 @@ juce::ImagePixelData::Ptr MappedImageType::create (juce::Image::PixelFormat form
 
 } // namespace
 
-juce::Image makePicture (juce::Image::PixelFormat format, int width, int height, bool clear)
+namespace
+{
+juce::Image makePicture (juce::Image::PixelFormat format, int width, int height, bool clear, bool roomy)
 {
     if (width <= 0 || height <= 0)
         return {};
     if (bytesOf (format, width, height) < mappedPictureBytes)
         return juce::Image (format, width, height, clear, juce::SoftwareImageType());
-    return juce::Image (MappedImageType().create (format, width, height, clear));
+    return juce::Image (MappedImageType (roomy).create (format, width, height, clear));
+}
+} // namespace
+
+juce::Image makePicture (juce::Image::PixelFormat format, int width, int height, bool clear)
+{
+    return makePicture (format, width, height, clear, false);
 }
 
-juce::Image remakePicture (juce::Image& previous, juce::Image::PixelFormat format, int width, int height, bool clear)
+juce::Image remakePicture (juce::Image& previous, juce::Image::PixelFormat format, int width, int height, bool clear,
+                           bool transient)
 {
     const auto bytes = bytesOf (format, width, height);
     auto* old = dynamic_cast<MappedPixelData*> (previous.getPixelData());
     if (old != nullptr && old->getReferenceCount() == 1 && width > 0 && height > 0 && bytes >= mappedPictureBytes
-        && old->getCapacity() >= bytes && old->getCapacity() <= 2 * bytes)
+        && old->getCapacity() >= bytes && (transient || old->getCapacity() <= 2 * bytes))
     {
         juce::Image picture (juce::ImagePixelData::Ptr (new MappedPixelData (format, width, height, old->takeMapping())));
         previous = {};
@@ -156,7 +168,7 @@ juce::Image remakePicture (juce::Image& previous, juce::Image::PixelFormat forma
         return picture;
     }
     previous = {};
-    return makePicture (format, width, height, clear);
+    return makePicture (format, width, height, clear, transient);
 }
 
 bool isMappedPicture (const juce::Image& picture)

@@ -20,8 +20,11 @@ juce::Image makePicture (juce::Image::PixelFormat format, int width, int height,
 
 // The same, reusing the mapping of `previous` when previous is a mapped picture held nowhere
 // else whose mapping holds the new size without wasting more than half of it; previous is let go
-// in any case (before a new mapping is made).
-juce::Image remakePicture (juce::Image& previous, juce::Image::PixelFormat format, int width, int height, bool clear);
+// in any case (before a new mapping is made). A transient picture (a stand-in while the size
+// keeps changing, let go once it settles) reuses any mapping that holds it, and a new one has
+// room for twice the size.
+juce::Image remakePicture (juce::Image& previous, juce::Image::PixelFormat format, int width, int height, bool clear,
+                           bool transient = false);
 
 // Whether the picture lies in a mapping of its own.
 bool isMappedPicture (const juce::Image& picture);
