@@ -6,11 +6,31 @@ namespace vx
 AnimatedComponent::AnimatedComponent()
     : backupTimer ([this] { backupTimerFired(); })
 {
+    attachToFrames();
+    backupTimer.startTimer (backupIntervalMs);
+}
+
+void AnimatedComponent::attachToFrames()
+{
     frameAttachment = std::make_unique<juce::VBlankAttachment> (this, [this]
     {
         frameArrived (now());
         ClockedTimer::frameArrived();
     });
+}
+
+void AnimatedComponent::windowShownChanged (bool shown)
+{
+    if (shown == ! pausedWhileHidden)
+        return;
+    pausedWhileHidden = ! shown;
+    if (! shown)
+    {
+        frameAttachment.reset();
+        backupTimer.stopTimer();
+        return;
+    }
+    attachToFrames();
     backupTimer.startTimer (backupIntervalMs);
 }
 

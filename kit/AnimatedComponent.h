@@ -3,14 +3,18 @@
 // The base of every view that moves on its own. It calls tick (seconds since the previous frame)
 // once per display frame, driven by the display's vertical blank (on displays faster than about
 // 83 Hz, every other frame: views repaint at most once in 12 ms), and falls back to a 33 ms timer
-// whenever no vertical blank has arrived for more than 0.2 s (a hidden window, a display without
-// vertical-blank callbacks, the time before the first frame). The 33 ms timer runs on the shared
+// whenever no vertical blank has arrived for more than 0.2 s (a display without vertical-blank
+// callbacks, the time before the first frame). The 33 ms timer runs on the shared
 // clock (SharedClock.h), so all the views of a process wake up together, once a beat. It also
 // gives the drawing unit its views size their drawing by: height / 48 unless overridden.
+//
+// While its window is hidden (WindowShown.h) neither frames nor the backup timer tick it; once
+// it is shown again the first tick catches up with at most 0.1 s, as after any pause.
 //
 // Message thread only.
 
 #include "SharedClock.h"
+#include "WindowShown.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,7 +49,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TimedCallback)
 };
 
-class AnimatedComponent : public juce::Component
+class AnimatedComponent : public juce::Component,
+                          public PausesWhileHidden
 {
 public:
     // The time source, in seconds. The default is the high-resolution millisecond counter / 1000.
@@ -86,16 +91,23 @@ public:
     // The backup timer, on the shared clock.
     const ClockedTimer& getBackupTimer() const noexcept { return backupTimer; }
 
+    // Stops the frame callbacks and the backup timer while the window is hidden.
+    void windowShownChanged (bool shown) override;
+    bool isPausedWhileHidden() const noexcept { return pausedWhileHidden; }
+
     double getLastFrameTime() const noexcept { return lastFrameTime; }
     double getLastFrameClock() const noexcept { return lastFrameClock; }
 
 private:
+    void attachToFrames();
+
     double lastFrameTime = 0.0;
     double lastFrameClock = 0.0;
     float unitOverride = 0.0f;
     Clock clock;
     ClockedTimer backupTimer;
     std::unique_ptr<juce::VBlankAttachment> frameAttachment;
+    bool pausedWhileHidden = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnimatedComponent)
 };

@@ -294,9 +294,18 @@ void HelpBar::watchEditor (juce::Component* editor)
         editor->addMouseListener (&mouseWatch, true);
 }
 
+void HelpBar::windowShownChanged (bool shown)
+{
+    windowHidden = ! shown;
+    if (shown)
+        startPolling();
+    else
+        stopTimer();
+}
+
 void HelpBar::startPolling()
 {
-    if (! isTimerRunning())
+    if (! windowHidden && ! isTimerRunning())
         startTimer (pollIntervalMs);
 }
 

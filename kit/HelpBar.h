@@ -11,6 +11,8 @@
 //
 // Everything here runs on the message thread.
 
+#include "WindowShown.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vx
@@ -120,8 +122,9 @@ HelpContent resolveHelp (const juce::Component* editor, const juce::Component* u
 // While the mouse is outside the editor (the bar's parent) nothing it shows can change, so the
 // poll stops once it has shown the default text there, and starts again with the first mouse
 // event inside the editor. While a modal component is up, the editor gets no mouse events, so
-// the poll keeps running then.
+// the poll keeps running then. While the window is hidden it does not poll.
 class HelpBar : public juce::Component,
+                public PausesWhileHidden,
                 private juce::Timer
 {
 public:
@@ -154,6 +157,7 @@ public:
     static constexpr int pollIntervalMs = 50;
 
     void parentHierarchyChanged() override;
+    void windowShownChanged (bool shown) override;
 
 private:
     // Starts the poll again when the mouse moves in the editor.
@@ -175,6 +179,7 @@ private:
     HelpContent shown;
     EditorMouseWatch mouseWatch { *this };
     juce::Component::SafePointer<juce::Component> watchedEditor;
+    bool windowHidden = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpBar)
 };

@@ -6,6 +6,8 @@
 // Once the size has settled the window repaints itself whole, and the pictures are drawn again
 // at the size they show.
 
+#include "MappedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -66,13 +68,19 @@ struct KeptPicture
 // The area of picture stretched to width x height with nearest-pixel resampling, in the
 // picture's format: the stand-in for a picture that is to be drawn anew at a new size, made once
 // per size (a copy of it is drawn at whole pixels, which costs far less than drawing the picture
-// through a scaling transform at every paint). Null for an empty size or area.
-inline juce::Image stretchedCopy (const juce::Image& picture, juce::Rectangle<int> area, int width, int height)
+// through a scaling transform at every paint). Null for an empty size or area. The copy takes
+// over the memory of `reuse` (the stand-in of the size before) when that holds it
+// (MappedPicture.h); reuse is let go in any case.
+inline juce::Image stretchedCopy (const juce::Image& picture, juce::Rectangle<int> area, int width, int height,
+                                  juce::Image& reuse)
 {
     area = area.getIntersection (picture.getBounds());
     if (! picture.isValid() || area.isEmpty() || width <= 0 || height <= 0)
+    {
+        reuse = {};
         return {};
-    juce::Image result (picture.getFormat(), width, height, false, juce::SoftwareImageType());
+    }
+    juce::Image result = remakePicture (reuse, picture.getFormat(), width, height, false, true);
     const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
     const int bytes = from.pixelStride;
@@ -112,6 +120,12 @@ inline juce::Image stretchedCopy (const juce::Image& picture, juce::Rectangle<in
     return result;
 }
 
+inline juce::Image stretchedCopy (const juce::Image& picture, juce::Rectangle<int> area, int width, int height)
+{
+    juce::Image none;
+    return stretchedCopy (picture, area, width, height, none);
+}
+
 // A component's stand-in while its window is being resized, for a control that draws itself
 // directly (a knob, a button), set as its cached component image: at its first paint while the
 // resize is live the component is drawn into a picture of its device pixel size and shown from
@@ -143,10 +157,7 @@ public:
                     return;
                 }
                 if (standIn.getWidth() != w || standIn.getHeight() != h)
-                {
-                    standIn = {};
-                    standIn = stretchedCopy (picture, picture.getBounds(), w, h);
-                }
+                    standIn = stretchedCopy (picture, picture.getBounds(), w, h, standIn);
                 if (standIn.isValid())
                 {
                     show (g, standIn, scale);
@@ -155,8 +166,8 @@ public:
             }
             else if (! stretchable && isResizeLive (owner))
             {
-                releaseResources();
-                picture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+                standIn = {};
+                picture = remakePicture (picture, juce::Image::ARGB, w, h, true);
                 pictureScale = scale;
                 {
                     juce::Graphics pg (picture);

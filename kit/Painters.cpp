@@ -1,5 +1,6 @@
 #include "Painters.h"
 
+#include "MappedPicture.h"
 #include "SharedCache.h"
 
 #include <cmath>
@@ -159,7 +160,8 @@ namespace
     // the rows of the source interpolated across once each.
     juce::Image resampled (const juce::Image& source, juce::Rectangle<double> area, int width, int height)
     {
-        juce::Image result (source.getFormat(), width, height, false, juce::SoftwareImageType());
+        // (A scaled backdrop of a large window is many megabytes, replaced as the size changes.)
+        juce::Image result = makePicture (source.getFormat(), width, height, false);
         const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
         const int channels = from.pixelStride;

@@ -5,9 +5,7 @@
 #include "kit/Painters.h"
 #include "kit/Theme.h"
 
-#if JUCE_LINUX
- #include <malloc.h>
-#endif
+#include <cmath>
 
 namespace tessary
 {
@@ -180,16 +178,33 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
 // it replaces the old one and the window repaints whole. The views then draw their pictures anew
 // in waves, a frame's worth of pixels at a time (releasing), the others standing in until a
 // later frame repaints them.
+//
+// Each callback draws at least a band (a wave), and more when it comes late: by any moment, as
+// many pixels may have been drawn as a band (a wave) for every frame's time since the phase
+// began. So on a loaded machine, whose callbacks come late, the settle does not take a number of
+// late callbacks: it ends about when it would on an idle one.
 struct EditorBase::ResizeSettle : private juce::Timer
 {
     explicit ResizeSettle (EditorBase& e) : editor (e) {}
+
+    // The time, in seconds (the high-resolution clock unless replaced).
+    double now() const { return clock ? clock() : juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+
+    // Pixels that may have been drawn by now in a phase that began at `since`: `perFrame` at once
+    // and as many again for every frame's time gone by.
+    juce::int64 allowance (double since, juce::int64 perFrame) const
+    {
+        const double frames = juce::jmax (0.0, now() - since) / frameSeconds;
+        return perFrame + (juce::int64) ((double) perFrame * juce::jmin (frames, 1.0e6));
+    }
+
+    static constexpr double frameSeconds = 0.016;
     ~ResizeSettle() override { stopTimer(); }
 
     enum class Phase { idle, live, building, releasing };
 
     void restart()
     {
-        largestArea = juce::jmax (largestArea, (juce::int64) editor.getWidth() * editor.getHeight());
         phase = Phase::live;
         pending = {};
         waiting.clear();
@@ -204,9 +219,12 @@ struct EditorBase::ResizeSettle : private juce::Timer
             return true;
         if (phase != Phase::releasing)
             return false;
-        if (redrawnPixels == 0 || redrawnPixels + (juce::int64) pixels <= releasePixels)
+        const auto more = (juce::int64) juce::jmax (pixels, 1);
+        if (waveRedrawnPixels == 0 || waveRedrawnPixels + more <= releasePixels
+            || redrawnPixels + more <= allowance (releasedAt, releasePixels))
         {
-            redrawnPixels += juce::jmax (pixels, 1);
+            waveRedrawnPixels += more;
+            redrawnPixels += more;
             return false;
         }
         waiting.addIfNotAlreadyThere (const_cast<juce::Component*> (&component));
@@ -242,12 +260,11 @@ struct EditorBase::ResizeSettle : private juce::Timer
                 return;
 
             case Phase::releasing:
-                redrawnPixels = 0;
+                waveRedrawnPixels = 0;
                 if (waiting.isEmpty())
                 {
                     phase = Phase::idle;
                     stopTimer();
-                    giveBackFreedMemory();
                     return;
                 }
                 for (auto& component : waiting)
@@ -262,29 +279,14 @@ struct EditorBase::ResizeSettle : private juce::Timer
         }
     }
 
-    // The pictures of the sizes passed through are freed by now. The allocator keeps large freed
-    // blocks for reuse once its threshold for giving them back has grown with them (glibc), which
-    // a drag through sizes of many megabytes does: they are handed back to the system once the
-    // window has settled at less than half the largest area it had since. (Not at every settle:
-    // the next drag would take the pages back one fault at a time, in its first step.)
-    void giveBackFreedMemory()
-    {
-        const auto area = (juce::int64) editor.getWidth() * editor.getHeight();
-        if (2 * area >= largestArea)
-            return;
-        largestArea = area;
-       #if JUCE_LINUX
-        malloc_trim (0);
-       #endif
-    }
-
     // The views' pictures drawn anew in one frame: about a window at 1.2 times the design size.
     static constexpr juce::int64 releasePixels = 450000;
 
     void release()
     {
         phase = Phase::releasing;
-        redrawnPixels = 0;
+        redrawnPixels = waveRedrawnPixels = 0;
+        releasedAt = now();
         waiting.clear();
         startTimer (16);
         editor.repaint();
@@ -300,10 +302,12 @@ struct EditorBase::ResizeSettle : private juce::Timer
         const int h = juce::roundToInt ((float) editor.getHeight() * scale);
         if (! (scale > 0.0f) || w <= 0 || h <= 0 || ! editor.backgroundContentValid)
             return false;
-        pending = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        pending = vx::makePicture (juce::Image::RGB, w, h, false);
         pendingScale = scale;
         pendingBounds = editor.getLocalBounds();
         nextRow = 0;
+        builtPixels = 0;
+        buildingSince = now();
         phase = Phase::building;
         startTimer (1);
         // The backdrop's scaling, a callback of its own.
@@ -312,11 +316,12 @@ struct EditorBase::ResizeSettle : private juce::Timer
         return true;
     }
 
-    // Draws the next band; true once the picture is complete.
+    // Draws the bands due by now; true once the picture is complete.
     bool step()
     {
         const int w = pending.getWidth(), h = pending.getHeight();
-        const int rows = juce::jlimit (1, h, bandPixels / juce::jmax (w, 1));
+        const auto due = juce::jmax ((juce::int64) bandPixels, allowance (buildingSince, bandPixels) - builtPixels);
+        const int rows = (int) juce::jlimit ((juce::int64) 1, (juce::int64) h, due / juce::jmax (w, 1));
         {
             juce::Graphics bg (pending);
             bg.reduceClipRegion (0, nextRow, w, juce::jmin (rows, h - nextRow));
@@ -325,6 +330,7 @@ struct EditorBase::ResizeSettle : private juce::Timer
             editor.paintBackground (bg);
         }
         nextRow += rows;
+        builtPixels += (juce::int64) rows * w;
         return nextRow >= h;
     }
 
@@ -343,13 +349,60 @@ struct EditorBase::ResizeSettle : private juce::Timer
 
     EditorBase& editor;
     Phase phase = Phase::idle;
-    juce::int64 largestArea = 0; // the largest size since memory was last given back
-    juce::int64 redrawnPixels = 0;
+    juce::int64 redrawnPixels = 0;     // by the views since the release
+    juce::int64 waveRedrawnPixels = 0; // by the views since the last wave began
+    double releasedAt = 0.0, buildingSince = 0.0;
+    juce::int64 builtPixels = 0;
+    std::function<double()> clock;
     juce::Array<juce::Component::SafePointer<juce::Component>> waiting;
     juce::Image pending;
     float pendingScale = 0.0f;
     juce::Rectangle<int> pendingBounds;
     int nextRow = 0;
+};
+
+// Looks whether the editor's window shows it, on the window's vertical blanks (JUCE runs them
+// whether the window is shown or not) every lookIntervalMs, and at once when a hidden window
+// paints (X has a window that is shown again repaint itself), and tells the editor's components
+// when that changes.
+struct EditorBase::ShownWatch
+{
+    explicit ShownWatch (EditorBase& e) : editor (e), frames (&e, [this] { frame(); }) {}
+
+    void frame()
+    {
+        if (juce::Time::getMillisecondCounter() - lastLook >= lookIntervalMs)
+            look();
+    }
+
+    void look()
+    {
+        lastLook = juce::Time::getMillisecondCounter();
+        const bool nowShown = vx::isShownOnWindow (editor);
+        if (nowShown == shown)
+            return;
+        shown = nowShown;
+        vx::tellWindowShown (editor, shown);
+    }
+
+    static constexpr juce::uint32 lookIntervalMs = 250;
+
+    EditorBase& editor;
+    bool shown = true;
+    juce::uint32 lastLook = 0;
+    juce::VBlankAttachment frames;
+};
+
+// A host shows the editor scaled (AudioProcessorEditor::setScaleFactor, a transform, which calls
+// no resized): the size limits follow.
+struct EditorBase::ScaleWatch : juce::ComponentListener
+{
+    explicit ScaleWatch (EditorBase& e) : editor (e) { editor.addComponentListener (this); }
+    ~ScaleWatch() override { editor.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component&, bool, bool) override { editor.updateSizeLimits(); }
+
+    EditorBase& editor;
 };
 
 EditorBase::EditorBase (BaseProcessor& p)
@@ -371,13 +424,28 @@ EditorBase::EditorBase (BaseProcessor& p)
     addAndMakeVisible (helpBar);
     keyboardFocus = std::make_unique<KeyboardFocus> (*this);
     resizeSettle = std::make_unique<ResizeSettle> (*this);
+    shownWatch = std::make_unique<ShownWatch> (*this);
+    scaleWatch = std::make_unique<ScaleWatch> (*this);
 }
 
 EditorBase::~EditorBase()
 {
+    scaleWatch.reset();
+    shownWatch.reset();
     resizeSettle.reset();
     keyboardFocus.reset();
     setLookAndFeel (nullptr);
+}
+
+void EditorBase::setSettleClock (std::function<double()> clock)
+{
+    if (resizeSettle != nullptr)
+        resizeSettle->clock = std::move (clock);
+}
+
+bool EditorBase::isWindowShown() const noexcept
+{
+    return shownWatch == nullptr || shownWatch->shown;
 }
 
 bool EditorBase::isResizeLive() const noexcept
@@ -427,6 +495,9 @@ void EditorBase::paintContent (juce::Graphics&, juce::Rectangle<int>) {}
 
 void EditorBase::paint (juce::Graphics& g)
 {
+    if (shownWatch != nullptr && ! shownWatch->shown)
+        shownWatch->look();
+
     const float pixelScale = vx::physicalScale (g);
     const int w = juce::roundToInt ((float) getWidth() * pixelScale);
     const int h = juce::roundToInt ((float) getHeight() * pixelScale);
@@ -453,11 +524,7 @@ void EditorBase::paint (juce::Graphics& g)
     {
         standIn = {};
         if (background.getWidth() != w || background.getHeight() != h)
-        {
-            // (The old picture goes before the new one is made.)
-            background = {};
-            background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-        }
+            background = vx::remakePicture (background, juce::Image::RGB, w, h, false);
 
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
@@ -488,8 +555,7 @@ void EditorBase::paint (juce::Graphics& g)
     if (standIn.getWidth() != fw || standIn.getHeight() != fh)
     {
         const float toPixels = (float) background.getWidth() / (float) juce::jmax (backgroundBounds.getWidth(), 1);
-        standIn = {};
-        standIn = vx::stretchedCopy (background, (backgroundFrame.toFloat() * toPixels).toNearestInt(), fw, fh);
+        standIn = vx::stretchedCopy (background, (backgroundFrame.toFloat() * toPixels).toNearestInt(), fw, fh, standIn);
     }
     {
         juce::Graphics::ScopedSaveState around (g);
@@ -666,6 +732,8 @@ void EditorBase::resized()
 
     for (auto* child : getChildren())
         placeInDesignFrame (*child);
+
+    updateSizeLimits();
 }
 
 void EditorBase::childrenChanged()
@@ -707,11 +775,49 @@ void EditorBase::setResizableAtDesignAspect (int minWidth, int minHeight, int ma
 {
     const int W = designWidth, H = designHeight;
     keepsDesignAspect = H > 0 && W > 0;
+    minimumSize = { minWidth, minHeight };
+    maximumSize = { maxWidth, maxHeight };
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio (H > 0 ? juce::jmax (0.0, (double) W / (double) H) : 0.0);
     setSize (W, H);
+    updateSizeLimits();
+}
+
+void EditorBase::updateSizeLimits()
+{
+    auto* constrainer = getConstrainer();
+    if (constrainer == nullptr || maximumSize.isEmpty())
+        return;
+
+    double maxWidth = maximumSize.getWidth(), maxHeight = maximumSize.getHeight();
+    // The display's work area in the editor's units: its screen size over the screen size of one.
+    if (getPeer() != nullptr && getWidth() > 0 && getHeight() > 0)
+    {
+        const auto onScreen = getScreenBounds();
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen);
+            display != nullptr && ! onScreen.isEmpty() && ! display->userArea.isEmpty())
+        {
+            maxWidth = juce::jmin (maxWidth, display->userArea.getWidth() * (double) getWidth() / onScreen.getWidth());
+            maxHeight = juce::jmin (maxHeight, display->userArea.getHeight() * (double) getHeight() / onScreen.getHeight());
+        }
+    }
+    const double aspect = constrainer->getFixedAspectRatio();
+    if (maxWidth >= maximumSize.getWidth() && maxHeight >= maximumSize.getHeight())
+    {
+        maxWidth = maximumSize.getWidth();
+        maxHeight = maximumSize.getHeight();
+    }
+    else if (aspect > 0.0)
+    {
+        maxWidth = juce::jmin (maxWidth, maxHeight * aspect);
+        maxHeight = juce::jmin (maxHeight, maxWidth / aspect);
+    }
+    const int w = juce::jmax (minimumSize.getWidth(), (int) std::floor (maxWidth));
+    const int h = juce::jmax (minimumSize.getHeight(), (int) std::floor (maxHeight));
+    if (w != constrainer->getMaximumWidth() || h != constrainer->getMaximumHeight())
+        constrainer->setSizeLimits (minimumSize.getWidth(), minimumSize.getHeight(), w, h);
 }
 
 //==============================================================================
@@ -752,6 +858,7 @@ void EditorBase::fileDragExit (const juce::StringArray&)
 // (The focus hooks can run while the editor's members are built or destroyed, without it.)
 void EditorBase::parentHierarchyChanged()
 {
+    updateSizeLimits();
     keepClicksOffKeyboard (*this);
     if (keyboardFocus != nullptr)
         keyboardFocus->triggerAsyncUpdate();

@@ -8,7 +8,9 @@
 // Two modes. Classic (from construction): design size 800 x 500, header bars from pixel
 // arithmetic. Layout (initialiseLayout): design size from a solved layout, header bars in
 // design units, the section dice, and a window resizable from 0.6 to 2.5 times the design size at
-// a fixed aspect ratio. Everything runs on the message thread.
+// a fixed aspect ratio. The limits are in the editor's own units, so a host that shows the editor
+// scaled (its content scale) sees them scaled alike; and the largest size is no larger than the
+// work area of the display the window lies on. Everything runs on the message thread.
 //
 // Keyboard: a host embeds the editor in a window of its own, and its shortcuts must keep working
 // after clicks, drags and menus in the editor. So the editor holds the keyboard focus only while
@@ -22,6 +24,7 @@
 #include "kit/HelpBar.h"
 #include "kit/LiveResize.h"
 #include "kit/SectionDice.h"
+#include "kit/WindowShown.h"
 #include "kit/layout/Layout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -93,6 +96,9 @@ public:
     // After the background picture has settled, the views draw theirs anew a frame's worth at a
     // time.
     bool keepsStandIn (const juce::Component& component, int pixels) override;
+    // Replaces the time source (seconds) that paces the settling (tests stand in for a loaded
+    // machine with it); an empty function restores the high-resolution clock.
+    void setSettleClock (std::function<double()> clock);
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void childrenChanged() override;
@@ -101,6 +107,11 @@ public:
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Whether the editor's window shows it, as last looked at (see vx::isShownOnWindow): a few
+    // times a second on the window's vertical blanks, and at once when a hidden window paints.
+    // Every component of the editor hears of a change (vx::PausesWhileHidden).
+    bool isWindowShown() const noexcept;
 
     void parentHierarchyChanged() override;
     void focusGained (FocusChangeType) override;
@@ -125,12 +136,18 @@ protected:
     // (none for a design height of 0), and sizes it to the design size.
     void setResizableAtDesignAspect (int minWidth, int minHeight, int maxWidth, int maxHeight);
 
+    // The constrainer's limits from the ones set and the work area of the window's display, at
+    // the scale the editor is shown at; none larger than the display, none below the minimum.
+    void updateSizeLimits();
+
 public:
     static constexpr int resizeSettleMs = 150;
 
 private:
     struct KeyboardFocus;
     struct ResizeSettle;
+    struct ShownWatch;
+    struct ScaleWatch;
     // Gives the keyboard to the text field being edited, or away to the host (header comment).
     void updateKeyboardFocus();
     // The text field of the editor being edited (an inline editor that is showing), or null.
@@ -149,6 +166,8 @@ private:
     int designWidth = 800, designHeight = 500;
     bool layoutMode = false;
     bool keepsDesignAspect = false;
+    // The limits set by setResizableAtDesignAspect (empty before), before the display's.
+    juce::Rectangle<int> minimumSize, maximumSize;
     juce::Rectangle<int> dropHighlight;
     vx::SectionDice sectionDice;
     juce::Image background;
@@ -162,6 +181,8 @@ private:
     juce::Image standIn;
     std::unique_ptr<ResizeSettle> resizeSettle;
     std::unique_ptr<KeyboardFocus> keyboardFocus;
+    std::unique_ptr<ShownWatch> shownWatch;
+    std::unique_ptr<ScaleWatch> scaleWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorBase)
 };

@@ -120,4 +120,20 @@ void Editor::timerCallback()
     refresh();
 }
 
+void Editor::windowShownChanged (bool shown)
+{
+    if (! shown)
+    {
+        if (isTimerRunning())
+            pausedTimerInterval = getTimerInterval();
+        stopTimer();
+        return;
+    }
+    if (pausedTimerInterval > 0)
+    {
+        startTimer (std::exchange (pausedTimerInterval, 0));
+        refresh();
+    }
+}
+
 } // namespace effect_layout

@@ -5,14 +5,17 @@
 // or knob), tags and registers each under its cell name, places every registered component on
 // its cell at the editor's scale and paints the layout's panels behind them. Subclasses add their
 // own components to the registry, switch the base to layout mode and start the timer, which runs
-// refresh(); what a refresh finds changed is repainted by the subclass. Message thread only.
+// refresh(); what a refresh finds changed is repainted by the subclass. The timer stops while the
+// window is hidden. Message thread only.
 
 #include "framework/editor/EditorBase.h"
+#include "kit/WindowShown.h"
 #include "kit/layout/Layout.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace effect_layout
@@ -20,7 +23,8 @@ namespace effect_layout
 
 class Editor : public tessary::EditorBase,
                public vx::layout::Editor,
-               public juce::Timer
+               public juce::Timer,
+               public vx::PausesWhileHidden
 {
 public:
     // labels: parameter ID -> the label its control shows instead of the parameter's name.
@@ -37,6 +41,9 @@ public:
 
     // Called at every timer tick; nothing here. Repaints what it finds changed.
     virtual void refresh() {}
+
+    // Stops the timer while the window is hidden; once shown it starts again and refreshes.
+    void windowShownChanged (bool shown) override;
 
     // The registered component of a cell, or null.
     juce::Component* findCellComponent (const juce::String& cellName) const;
@@ -63,6 +70,7 @@ protected:
 private:
     void createControls (const std::map<juce::String, juce::String>& labels);
 
+    int pausedTimerInterval = 0; // the timer's interval while the window hides it
     juce::OwnedArray<juce::Component> components;
     // juce::String's ordering compares code points, which is the byte order of the UTF-8 names.
     std::map<juce::String, juce::Component*> cellComponents;

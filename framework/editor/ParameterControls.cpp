@@ -214,6 +214,17 @@ void Knob::timerCallback()
         updateLabelText();
 }
 
+void Knob::windowShownChanged (bool shown)
+{
+    if (! shown)
+        varyPoll.stopTimer();
+    else if (varyIndex >= 0 && ! varyPoll.isTimerRunning())
+    {
+        varyPoll.startTimer (66);
+        timerCallback();
+    }
+}
+
 void Knob::paint (juce::Graphics& g)
 {
     if (! compact || geometry.cellWidth <= 0.0f)

@@ -10,6 +10,7 @@
 #include "kit/KnobPainter.h"
 #include "kit/SharedClock.h"
 #include "kit/VarySlider.h"
+#include "kit/WindowShown.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,7 +48,8 @@ private:
 
 //==============================================================================
 class Knob : public juce::Component,
-             public juce::Slider::Listener
+             public juce::Slider::Listener,
+             public vx::PausesWhileHidden
 {
 public:
     // The parameter must exist. An empty label means the parameter's name (at most 32
@@ -85,8 +87,10 @@ public:
     void sliderDragEnded (juce::Slider*) override;
 
     // The Vary poll, every 66 ms on the shared clock for a knob with a Vary slot: mirrors the
-    // range and live offset into the slider, and the label follows a Vary drag.
+    // range and live offset into the slider, and the label follows a Vary drag. Stopped while
+    // the window is hidden.
     void timerCallback();
+    void windowShownChanged (bool shown) override;
     bool isTimerRunning() const noexcept { return varyPoll.isTimerRunning(); }
     int getTimerInterval() const noexcept { return varyPoll.getTimerInterval(); }
 

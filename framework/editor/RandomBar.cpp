@@ -57,6 +57,20 @@ RandomBar::~RandomBar()
 void RandomBar::changeListenerCallback (juce::ChangeBroadcaster*) { updateControls(); }
 void RandomBar::timerCallback() { updateControls(); }
 
+void RandomBar::windowShownChanged (bool shown)
+{
+    if (! shown)
+    {
+        stopTimer();
+        return;
+    }
+    if (! isTimerRunning())
+    {
+        startTimer (250);
+        updateControls();
+    }
+}
+
 double RandomBar::percentFromText (const juce::String& text)
 {
     const double typed = text.getDoubleValue();

@@ -3,10 +3,12 @@
 // The header strip for the undo history and the random functions: undo, redo, "Random" (every
 // parameter outside the exclusion set moved around its value by the Random amount, one undo
 // step), the Random amount (no undo step) and the Vary rate (one undo step). Kept up to date by a
-// 250 ms timer and the processor's change messages. Message thread only.
+// 250 ms timer (stopped while the window is hidden) and the processor's change messages.
+// Message thread only.
 
 #include "framework/processor/BaseProcessor.h"
 #include "kit/IconButton.h"
+#include "kit/WindowShown.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +17,8 @@ namespace tessary
 
 class RandomBar : public juce::Component,
                   public juce::ChangeListener,
-                  public juce::Timer
+                  public juce::Timer,
+                  public vx::PausesWhileHidden
 {
 public:
     explicit RandomBar (BaseProcessor& processor);
@@ -38,6 +41,7 @@ public:
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
+    void windowShownChanged (bool shown) override;
 
     // A typed Random amount in per cent: the text's leading number, clamped to 0..100. Text
     // without a number, or with one that is not finite ("nan", "inf", "1e999"), gives 0.

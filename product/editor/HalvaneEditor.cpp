@@ -257,6 +257,18 @@ void HalvaneEditor::forEachLayoutState (const std::function<void()>& visit)
     selectModulator (previous);
 }
 
+void HalvaneEditor::windowShownChanged (bool shown)
+{
+    effect_layout::Editor::windowShownChanged (shown);
+    if (! shown)
+        refreshTimer.stopTimer();
+    else if (! refreshTimer.isTimerRunning())
+    {
+        refreshTimer.startTimer (33);
+        refresh();
+    }
+}
+
 //==============================================================================
 void HalvaneEditor::refresh()
 {

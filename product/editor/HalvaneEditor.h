@@ -53,6 +53,8 @@ public:
     // modulator section's visible controls. Every view repaints itself when what it shows
     // changes, so an idle editor repaints nothing.
     void refresh() override;
+    // The refresh stops while the window is hidden.
+    void windowShownChanged (bool shown) override;
     const vx::ClockedTimer& getRefreshTimer() const noexcept { return refreshTimer; }
 
     // Components, for tests and tools.

@@ -46,18 +46,15 @@ void drawCached (juce::Graphics& g, vx::KeptPicture& cache, float W, float H, fl
         {
             auto& standIn = cache.standIn;
             if (standIn.getWidth() != pixelWidth || standIn.getHeight() != pixelHeight)
-            {
-                standIn = {};
-                standIn = vx::stretchedCopy (image, image.getBounds(), pixelWidth, pixelHeight);
-            }
+                standIn = vx::stretchedCopy (image, image.getBounds(), pixelWidth, pixelHeight, standIn);
             cache.standInShown = true;
             vx::drawPictureUnderClip (g, standIn, scale);
             return;
         }
-        // (The old pictures go before the new one is made.)
+        // (The stand-in goes before the new picture is made, which takes over the old one's memory
+        // when that holds it.)
         cache.standIn = {};
-        image = {};
-        image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
+        image = vx::remakePicture (image, juce::Image::ARGB, pixelWidth, pixelHeight, true);
         cache.scale = scale;
         juce::Graphics ig (image);
         ig.addTransform (juce::AffineTransform::scale ((float) pixelWidth / std::max (W, 1.0f),

@@ -596,6 +596,27 @@ juce::Rectangle<int> SdkHost::getViewSize() const
     return { size.getWidth(), size.getHeight() };
 }
 
+bool SdkHost::setViewContentScale (float scale)
+{
+    if (impl->view == nullptr)
+        return false;
+    IPlugViewContentScaleSupport* support = nullptr;
+    if (impl->view->queryInterface (IPlugViewContentScaleSupport::iid, (void**) &support) != kResultOk || support == nullptr)
+        return false;
+    const bool done = support->setContentScaleFactor (scale) == kResultTrue;
+    support->release();
+    runEventLoop (60);
+    return done;
+}
+
+juce::Rectangle<int> SdkHost::checkViewSize (int width, int height)
+{
+    ViewRect rect (0, 0, width, height);
+    if (impl->view == nullptr || impl->view->checkSizeConstraint (&rect) != kResultTrue)
+        return {};
+    return { rect.getWidth(), rect.getHeight() };
+}
+
 void SdkHost::runEventLoop (int milliseconds)
 {
     RunLoop::get().run (milliseconds);

@@ -73,6 +73,11 @@ public:
     juce::Rectangle<int> getViewScreenBounds() const;
     // The size the view reports (IPlugView::getSize).
     juce::Rectangle<int> getViewSize() const;
+    // The host's scale for the view's contents (IPlugViewContentScaleSupport), as a HiDPI host or
+    // one with a UI scale of its own sets it; false when the view does not support it.
+    bool setViewContentScale (float scale);
+    // The size the view would take for a size the host proposes (IPlugView::checkSizeConstraint).
+    juce::Rectangle<int> checkViewSize (int width, int height);
     // The colour of the host's window where the view does not cover it.
     static juce::Colour windowColour() { return juce::Colour (0xffff00ff); }
 

@@ -226,8 +226,11 @@ TEST (Vst3Editor, OpenCloseFiftyTimesWhileAudioRuns)
     {
         auto window = openEditor (*plugin);
         ASSERT_NE (window, nullptr) << "cycle " << cycle;
-        const double scale = 0.6 + random.nextDouble() * 1.9;
-        const auto size = window->resizeTo (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
+        const double asked = 0.6 + random.nextDouble() * 1.9;
+        const auto size = window->resizeTo (juce::roundToInt (designWidth * asked), juce::roundToInt (designHeight * asked));
+        // (No larger than the screen.)
+        const auto screen = window->getScreenArea();
+        const double scale = juce::jmin (asked, (double) screen.getWidth() / designWidth, (double) screen.getHeight() / designHeight);
         EXPECT_NEAR (size.getWidth(), designWidth * scale, 2.0) << "cycle " << cycle;
         EXPECT_NEAR (size.getHeight(), designHeight * scale, 2.0) << "cycle " << cycle;
         vorlhost::pumpMessages (20);

@@ -123,6 +123,70 @@ TEST_F (FakeClock, GapHandsOverToTheBackupTimerAndBack)
     EXPECT_EQ (view.ticks.size(), 1u);
 }
 
+// Frames that arrive regularly and then stop (the window hidden, the display asleep): while they
+// arrive the 33 ms backup stays silent; once none has come for 0.2 s it ticks 1/30 s every beat,
+// so the view never stands still for longer than 0.2 s and a beat. The last blank of a fast
+// display may be one passed over: the 0.2 s count from the last one that ticked.
+TEST (AnimatedComponentHandOver, WhenFramesStopTheBackupTakesOverWithinAFifthOfASecondAndABeat)
+{
+    struct Case { double hz; double framesFor; };
+    for (const auto c : { Case { 60.0, 0.5 }, Case { 144.0, 0.5 }, Case { 60.0, 0.01 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.hz << " Hz for " << c.framesFor << " s");
+        Recorder view;
+        double clock = 1000.0;
+        view.setClock ([&clock] { return clock; });
+        std::vector<double> tickTimes;
+        const auto record = [&] (size_t before)
+        {
+            for (size_t i = before; i < view.ticks.size(); ++i)
+                tickTimes.push_back (clock);
+        };
+
+        // Frames and the backup beat on one time line, then the beat alone for 1 s.
+        const double beat = vx::AnimatedComponent::backupIntervalMs / 1000.0;
+        const double framesEnd = 1000.0 + c.framesFor, end = framesEnd + 1.0;
+        std::vector<std::pair<double, bool>> events; // (time, is a frame)
+        for (int i = 0; 1000.0 + i / c.hz < framesEnd; ++i)
+            events.emplace_back (1000.0 + i / c.hz, true);
+        for (int k = 1; 1000.0 + k * beat < end; ++k)
+            events.emplace_back (1000.0 + k * beat, false);
+        std::stable_sort (events.begin(), events.end());
+
+        size_t framesTicked = 0;
+        for (const auto& [t, isFrame] : events)
+        {
+            clock = t;
+            const auto before = view.ticks.size();
+            if (isFrame)
+            {
+                view.frameArrived (t);
+                framesTicked = view.ticks.size();
+            }
+            else
+            {
+                view.backupTimerFired();
+                if (t < framesEnd)
+                    EXPECT_EQ (view.ticks.size(), before) << "a backup tick while frames arrive, at " << t - 1000.0;
+            }
+            record (before);
+        }
+
+        ASSERT_GT (framesTicked, 0u);
+        const double lastTicked = tickTimes[framesTicked - 1];
+        ASSERT_GT (tickTimes.size(), framesTicked) << "the backup never took over";
+        const double firstBackup = tickTimes[framesTicked];
+        EXPECT_GT (firstBackup - lastTicked, vx::AnimatedComponent::backupAfterSeconds);
+        EXPECT_LE (firstBackup - lastTicked, vx::AnimatedComponent::backupAfterSeconds + beat + 1e-9);
+        for (size_t i = framesTicked; i < view.ticks.size(); ++i)
+            EXPECT_EQ (view.ticks[i], vx::AnimatedComponent::backupTickSeconds) << i;
+        for (size_t i = framesTicked + 1; i < tickTimes.size(); ++i)
+            EXPECT_NEAR (tickTimes[i] - tickTimes[i - 1], beat, 1e-9) << "a beat without a tick";
+        EXPECT_NEAR ((double) (tickTimes.size() - framesTicked), (end - firstBackup) / beat, 1.0);
+        EXPECT_EQ (view.getLastFrameClock(), lastTicked) << "the backup never moves the stored times";
+    }
+}
+
 TEST_F (FakeClock, BackwardsTimestampTicksZero)
 {
     frameAt (1000.0);

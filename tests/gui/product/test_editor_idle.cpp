@@ -10,7 +10,9 @@
 #include "kit/AnimatedComponent.h"
 #include "kit/SharedClock.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -73,8 +75,14 @@ struct ShownEditor
     // touch.
     juce::StringArray touched (const std::map<juce::String, juce::Component*>& cells) const
     {
+        return touchedBy (recorder->areas, cells);
+    }
+
+    static juce::StringArray touchedBy (const std::vector<juce::Rectangle<int>>& areas,
+                                        const std::map<juce::String, juce::Component*>& cells)
+    {
         juce::StringArray names;
-        for (const auto& area : recorder->areas)
+        for (const auto& area : areas)
         {
             bool found = false;
             for (const auto& [name, component] : cells)
@@ -176,6 +184,117 @@ TEST (ProductEditorIdle, ItsPeriodicWorkRunsOnOneClockWhateverTheNumberOfControl
     EXPECT_EQ (runningJuceTimers (*f.editor), timers) << "six more knobs and six more views";
     f.editor->selectModulator (7);
     EXPECT_EQ (runningJuceTimers (*f.editor), timers) << "another modulator's controls";
+}
+
+// Audio through the processor on a thread of its own, a block every 10 ms, as a host plays.
+struct PlayingAudio
+{
+    explicit PlayingAudio (juce::AudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+    ~PlayingAudio()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, viewstest::blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (! stop)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+            processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+// A view of the editor that counts its ticks and paints.
+struct CountingView : vx::AnimatedComponent
+{
+    int ticks = 0, paints = 0;
+    void tick (double) override
+    {
+        ++ticks;
+        repaint();
+    }
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::black);
+    }
+};
+
+// A host that keeps the editor of a window the user closed and only hides that window (as
+// Ardour does): the editor, in an X window of its own embedded in the host's top-level window,
+// becomes unviewable when the host unmaps its window. With audio playing, the hidden editor
+// ticks, repaints and paints nothing and runs no timer; shown again, it moves again.
+TEST (ProductEditorIdle, AHiddenEditorTicksAndPaintsNothingUntilItIsShownAgain)
+{
+    EditorFixture f ("Gated Shimmer");
+    CountingView view;
+    view.setBounds (0, 0, 40, 40);
+    f.editor->addAndMakeVisible (view);
+
+    juce::Component hostWindow;
+    hostWindow.setOpaque (true);
+    hostWindow.setBounds (0, 0, f.editor->getWidth(), f.editor->getHeight());
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+
+    struct Embedded : juce::Component
+    {
+        int paints = 0; // of the window: JUCE paints its top-level component directly
+        void paintOverChildren (juce::Graphics&) override { ++paints; }
+    } embedded;
+    embedded.setOpaque (true);
+    embedded.setSize (f.editor->getWidth(), f.editor->getHeight());
+    embedded.addAndMakeVisible (*f.editor);
+    auto* recorder = new RepaintRecorder (embedded);
+    embedded.setCachedComponentImage (recorder);
+    embedded.addToDesktop (0, hostWindow.getWindowHandle());
+    embedded.setVisible (true);
+
+    PlayingAudio audio (*f.processor);
+    const auto moves = [&] (int milliseconds)
+    {
+        view.ticks = view.paints = embedded.paints = 0;
+        recorder->areas.clear();
+        pump (milliseconds);
+        return view.ticks > 0 && view.paints > 0 && embedded.paints > 0 && ! recorder->areas.empty();
+    };
+
+    EXPECT_TRUE (moves (1500)) << "shown: ticks " << view.ticks << ", paints " << view.paints << ", window paints " << embedded.paints
+                                 << ", repaints " << recorder->areas.size();
+
+    hostWindow.setVisible (false);
+    pump (1000); // the editor looks a few times a second
+    EXPECT_FALSE (f.editor->isWindowShown());
+    view.ticks = view.paints = embedded.paints = 0;
+    recorder->areas.clear();
+    pump (3000);
+    EXPECT_EQ (view.ticks, 0);
+    EXPECT_EQ (view.paints, 0);
+    EXPECT_EQ (embedded.paints, 0) << "the editor painted while hidden";
+    EXPECT_TRUE (recorder->areas.empty()) << "repainted while hidden: "
+                                          << ShownEditor::touchedBy (recorder->areas, f.editor->getCellComponents()).joinIntoString (", ");
+    EXPECT_EQ (vx::ClockedTimer::getNumTimersRunning(), 0);
+    EXPECT_EQ (runningJuceTimers (*f.editor), 0);
+
+    hostWindow.setVisible (true);
+    EXPECT_TRUE (moves (1500)) << "shown again: ticks " << view.ticks << ", paints " << view.paints
+                                 << ", window paints " << embedded.paints << ", repaints " << recorder->areas.size();
+    EXPECT_TRUE (f.editor->isWindowShown());
+
+    embedded.setCachedComponentImage (nullptr);
+    embedded.removeChildComponent (f.editor.get());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "product/editor/OrbitStage.h"
 #include "product/editor/ViewPainting.h"
 #include "tools/testhost/CornerDrag.h"
+#include "tools/testhost/SdkHost.h"
+#include "tools/testhost/XScreen.h"
 
 #include "kit/LiveResize.h"
 #include "kit/LookAndFeel.h"
@@ -267,5 +269,151 @@ TEST_P (ProductEditorResize, ADragThroughFortySizesAndBackKeepsLittleMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P (ContentScales, ProductEditorResize, ::testing::Values (1.0f, 2.0f));
+
+// The size limits a host meets, at its content scale (1, and Ardour's 150 %): through the view,
+// asked with checkSizeConstraint, 0.6 times the design size at that scale for a size far too
+// small, and for one far too large the largest size at the design's aspect that the screen
+// (Xvfb's, without a window manager: all of it is the work area) holds, not 2.5 times the
+// design size past the screen's edges.
+TEST (ProductEditorResizeLimits, TheViewsLimitsAreTheDesignsAtTheHostsScaleAndWithinTheScreen)
+{
+    juce::String error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+    const auto area = screen->getScreenArea();
+
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        auto host = vorlhost::SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
+        ASSERT_NE (host, nullptr) << error;
+        ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        const auto design = host->getViewSize();
+        ASSERT_TRUE (host->setViewContentScale (scale));
+        EXPECT_NEAR (host->getViewSize().getWidth(), design.getWidth() * scale, 1.0) << "the view at the host's scale";
+
+        const auto smallest = host->checkViewSize (50, 30);
+        EXPECT_NEAR (smallest.getWidth(), 0.6 * design.getWidth() * scale, 2.0) << smallest.toString();
+        EXPECT_NEAR (smallest.getHeight(), 0.6 * design.getHeight() * scale, 2.0) << smallest.toString();
+
+        const auto largest = host->checkViewSize (6000, 4000);
+        const double fit = juce::jmin (2.5 * scale, (double) area.getWidth() / design.getWidth(),
+                                       (double) area.getHeight() / design.getHeight());
+        EXPECT_LE (largest.getWidth(), area.getWidth()) << largest.toString();
+        EXPECT_LE (largest.getHeight(), area.getHeight()) << largest.toString();
+        EXPECT_NEAR (largest.getWidth(), design.getWidth() * fit, 2.0) << largest.toString();
+        EXPECT_NEAR (largest.getHeight(), design.getHeight() * fit, 2.0) << largest.toString();
+        host->closeView();
+    }
+}
+
+// The same limits for JUCE's corner resizer, in the plug-in's process: a drag far past the
+// screen's corner, the editor shown at 1.5 times (a host's content scale), ends at the screen's
+// edge, and one far inward at 0.6 times the design size.
+TEST (ProductEditorResizeLimits, ACornerDragStopsAtTheScreenAndAtTheSmallestSizeAtTheHostsScale)
+{
+    peditortest::EditorFixture f;
+    auto& editor = *f.editor;
+    const int W = editor.getWidth(), H = editor.getHeight();
+    juce::Component window; // the host's window around the editor, as JUCE's wrapper makes it
+    window.addAndMakeVisible (editor);
+    editor.setScaleFactor (1.5f);
+    window.setSize (juce::roundToInt (1.5f * W), juce::roundToInt (1.5f * H));
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds())->userArea;
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+
+    // What JUCE's ResizableCornerComponent does with a drag of its corner.
+    constrainer->setBoundsForComponent (&editor, { 0, 0, 4 * W, 4 * H }, false, false, true, true);
+    const auto large = editor.getScreenBounds();
+    EXPECT_LE (large.getWidth(), area.getWidth()) << large.toString() << " on " << area.toString();
+    EXPECT_LE (large.getHeight(), area.getHeight()) << large.toString() << " on " << area.toString();
+    EXPECT_GE (juce::jmax (large.getWidth() - area.getWidth(), large.getHeight() - area.getHeight()), -2)
+        << "short of the screen's edge: " << large.toString() << " on " << area.toString();
+
+    constrainer->setBoundsForComponent (&editor, { 0, 0, W / 10, H / 10 }, false, false, true, true);
+    EXPECT_EQ (editor.getWidth(), juce::roundToInt (0.6 * W));
+    EXPECT_NEAR (editor.getScreenBounds().getWidth(), 0.6 * 1.5 * W, 1.0);
+
+    window.removeChildComponent (&editor);
+}
+
+// A view whose kept picture no longer fits the size: at each paint it asks whether to show its
+// stand-in, as the views do, until it may draw anew.
+struct StaleView : juce::Component
+{
+    bool stale = false, standsIn = false;
+    void paint (juce::Graphics&) override
+    {
+        standsIn = stale && vx::keepsStandIn (*this, getWidth() * getHeight());
+        stale = standsIn;
+    }
+};
+
+// After a single resize (to twice the design size), once the window's picture for the size has
+// been drawn, the views draw theirs anew a frame's worth of pixels at a time, so that no frame of
+// an idle machine takes long. The pace follows the editor's clock, not the number of frames: a
+// loaded machine's frames, coming 200 ms apart, draw every picture anew in the first of them (a
+// frame's worth per 16 ms gone by), not a frame's worth in each late frame.
+TEST (ProductEditorResizeSettle, TheViewsDrawAnewAtTheClocksPaceHoweverLateTheFramesCome)
+{
+    struct Case { const char* name; double frameSeconds; int mostFrames; int fewestFrames; };
+    for (const auto c : { Case { "loaded", 0.2, 1, 1 }, Case { "idle", 0.016, 30, 2 } })
+    {
+        SCOPED_TRACE (c.name);
+        peditortest::EditorFixture f;
+        double clock = 100.0;
+        f.editor->setSettleClock ([&clock] { return clock; });
+        std::vector<std::unique_ptr<StaleView>> views;
+        for (int i = 0; i < 3; ++i)
+        {
+            views.push_back (std::make_unique<StaleView>());
+            views.back()->setBounds (0, 0, 700, 700); // 490,000 pixels, more than a frame's worth
+            f.editor->addAndMakeVisible (*views.back());
+        }
+
+        const int W = f.editor->getWidth(), H = f.editor->getHeight();
+        juce::Image picture (juce::Image::ARGB, 2 * W, 2 * H, true, juce::SoftwareImageType());
+        const auto frame = [&]
+        {
+            juce::Graphics g (picture);
+            f.editor->paintEntireComponent (g, true);
+        };
+        frame(); // the window's picture at the design size
+
+        f.editor->setSize (2 * W, 2 * H);
+        for (auto& view : views)
+            view->stale = true;
+        // The 150 ms, then the window's picture drawn in bands (the message loop's timers), the
+        // clock going on as fast as the frames come; the first frame follows at once.
+        for (int i = 0; i < 2500 && f.editor->isResizeLive(); ++i)
+        {
+            clock += c.frameSeconds / 10.0;
+            peditortest::pump (2);
+        }
+        ASSERT_FALSE (f.editor->isResizeLive());
+
+        int frames = 0;
+        const auto anyStandsIn = [&]
+        {
+            for (auto& view : views)
+                if (view->standsIn || view->stale)
+                    return true;
+            return false;
+        };
+        do
+        {
+            clock += c.frameSeconds;
+            frame();
+            ++frames;
+            peditortest::pump (20); // the next wave's repaints
+        } while (anyStandsIn() && frames < 50);
+
+        EXPECT_LE (frames, c.mostFrames) << "frames until every view had drawn anew";
+        EXPECT_GE (frames, c.fewestFrames) << "frames until every view had drawn anew";
+    }
+}
 
 } // namespace
