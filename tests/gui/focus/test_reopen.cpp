@@ -156,29 +156,26 @@ TEST_F (Reopen, NoErrorOfThePluginsConnectionReachesTheHostsHandler)
     VanishingFocus others;
     ASSERT_NE (others.display, nullptr);
 
+    // Focus messages, alternating, the first one given.
+    const auto tellFocus = [this] (::Window client, bool in)
+    {
+        for (int i = 0; i < 20; ++i, in = ! in)
+        {
+            sendFocus (client, in);
+            vorlhost::pumpMessages (10);
+        }
+    };
     for (int cycle = 0; cycle < 20; ++cycle)
     {
         const auto client = pluginWindow();
         ASSERT_NE (client, 0u) << "cycle " << cycle;
         // Closed: the window manager's frame goes, and the host's window loses the focus.
         frame->setVisible (false);
-        for (int i = 0; i < 10; ++i)
-        {
-            sendFocus (client, false);
-            vorlhost::pumpMessages (10);
-            sendFocus (client, true);
-            vorlhost::pumpMessages (10);
-        }
+        tellFocus (client, false);
         // Shown again, in front and focused.
         frame->setVisible (true);
         frame->toFront (true);
-        for (int i = 0; i < 10; ++i)
-        {
-            sendFocus (client, true);
-            vorlhost::pumpMessages (10);
-            sendFocus (client, false);
-            vorlhost::pumpMessages (10);
-        }
+        tellFocus (client, true);
         window->click (places.controls.back().second);
     }
     vorlhost::pumpMessages (200);
