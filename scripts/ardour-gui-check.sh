@@ -334,6 +334,7 @@ for cycle in $(seq 1 20); do
     survived=$cycle
 done
 echo "close and reopen: Ardour alive after $survived of 20 cycles"
+alive && close_editor # (the window covers the strip)
 answers && echo "after the cycles: Ardour answers" || echo "after the cycles: Ardour does not answer"
 grep -i "BadWindow\|X Error" "$WORK.log" | head -n 3 || true
 echo "pictures in $WORK"
