@@ -281,7 +281,8 @@ for fraction in 10 30 50 70 90 20 40 60; do
     [ -n "$sub" ] || { echo "preset menu $tries: no sub-menu"; xdotool key Escape; continue; }
     press $((px + pw / 3)) $((row + 2))
     sleep 0.5
-    xwininfo -id "$sub" 2> /dev/null | grep -q IsViewable && factory_kept=$((factory_kept + 1))
+    xwininfo -id "$sub" 2> /dev/null | grep -q IsViewable || { xdotool key Escape; sleep 0.3; continue; }
+    factory_kept=$((factory_kept + 1))
     read -r sx sy sw sh < <(geometry "$sub")
     xdotool mousemove $((sx + 12)) $((row + 2))
     sleep 0.2
