@@ -11,7 +11,11 @@
 #   5. after the editor was opened and closed, whether Ardour still answers after three programs
 #      picked from the mixer strip's Presets menu (the editor's header shows the last one);
 #   6. where the target knob's context menu opens, against the knob's lower-left corner;
-#   7. the editor in windows wider and taller than its own 3:2 (pictures).
+#   7. the editor in windows wider and taller than its own 3:2 (pictures);
+#   8. programs picked from the editor's preset menu, through its "Factory" sub-menu, with
+#      presses of a user's length (a press on "Factory" itself first), and the keyboard after;
+#   9. keys in the open preset menu: Down, Right, Down and Return pick a program, Escape closes;
+#  10. whether Ardour survives twenty closings and reopenings of the plug-in window.
 # Pictures of each step go to the work folder (VORL_ARDOUR_WORK, default out/ardour-gui).
 # Ardour runs at VORL_ARDOUR_SCALE percent (100 or 150, default 150). Screen positions are those
 # of Ardour 7.3's fresh configuration on a 1920 x 1200 screen; it is a tool to look with, not a
@@ -241,6 +245,76 @@ fi
 xdotool key Escape
 sleep 0.5
 
+# 8. Programs from the editor's preset menu: the program name opens it; down the menu until
+# "Factory" opens its sub-menu; a press on "Factory"; then a press on an item of the sub-menu.
+top_windows() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | sort; }
+geometry() { # WINDOW -> "X Y W H"
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+}
+mapped_new() { # BEFORE -> the first mapped window not in BEFORE
+    local w
+    for w in $(comm -13 <(echo "$1") <(top_windows)); do
+        xwininfo -id "$w" | grep -q "IsViewable" && { echo "$w"; return 0; }
+    done
+    return 1
+}
+press() { xdotool mousemove "$1" "$2"; sleep 0.2; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; }
+name_sum() { read -r nx ny < <(at 150 6); import -window root -crop $((200 * SCALE / 100))x$((24 * SCALE / 100))+$nx+$ny -depth 8 rgb:- | md5sum | cut -c1-8; }
+picked=0 factory_kept=0 tries=0
+for fraction in 10 30 50 70 90 20 40 60; do
+    tries=$((tries + 1))
+    before_name="$(name_sum)"
+    before="$(top_windows)"
+    press $(at 250 18)
+    sleep 0.8
+    menu="$(mapped_new "$before" || true)"
+    [ -n "$menu" ] || { echo "preset menu $tries: did not open"; continue; }
+    read -r px py pw ph < <(geometry "$menu")
+    with_menu="$(top_windows)"
+    sub="" row=0
+    for y in $(seq $((py + 3)) 4 $((py + ph / 2))); do
+        xdotool mousemove $((px + pw / 3)) "$y"
+        sleep 0.25
+        sub="$(mapped_new "$with_menu" || true)"
+        [ -n "$sub" ] && { row=$y; break; }
+    done
+    [ -n "$sub" ] || { echo "preset menu $tries: no sub-menu"; xdotool key Escape; continue; }
+    press $((px + pw / 3)) $((row + 2))
+    sleep 0.5
+    xwininfo -id "$sub" 2> /dev/null | grep -q IsViewable || { xdotool key Escape; sleep 0.3; continue; }
+    factory_kept=$((factory_kept + 1))
+    read -r sx sy sw sh < <(geometry "$sub")
+    xdotool mousemove $((sx + 12)) $((row + 2))
+    sleep 0.2
+    xdotool mousemove $((sx + 12)) $((sy + sh * fraction / 100))
+    sleep 0.3
+    press $((sx + sw / 2)) $((sy + sh * fraction / 100))
+    sleep 1
+    [ "$(name_sum)" != "$before_name" ] && picked=$((picked + 1))
+    [ "$tries" = 1 ] && crop factory-pick 150 6 200 24
+done
+echo "editor's preset menu: \"Factory\" stayed open after a press on it $factory_kept of $tries; a program was picked from its sub-menu $picked of $tries"
+echo "after the preset menu: X focus $(focus)"
+space_rolls "after the preset menu"
+
+# 9. Keys in the open preset menu.
+before_name="$(name_sum)"
+before="$(top_windows)"
+press $(at 250 18)
+sleep 0.8
+menu="$(mapped_new "$before" || true)"
+for key in Down Right Down Return; do xdotool key "$key"; sleep 0.3; done
+sleep 0.7
+[ "$(name_sum)" != "$before_name" ] && echo "keys in the preset menu: Down, Right, Down, Return picked a program" \
+    || echo "keys in the preset menu: no program was picked"
+press $(at 250 18)
+sleep 0.8
+xdotool key Escape
+sleep 0.7
+[ -n "$(mapped_new "$before" || true)" ] && echo "keys in the preset menu: Escape left a menu open" || echo "keys in the preset menu: Escape closed it"
+echo "after the keys in the menu: X focus $(focus)"
+space_rolls "after the keys in the menu"
+
 # 7. Windows the host sizes to other aspects than 3:2: wider, then taller.
 xdotool windowmove "$plugin" 0 0
 for size in "1900 $((eh + 46))" "$ew 1150"; do
@@ -249,4 +323,19 @@ for size in "1900 $((eh + 46))" "$ew 1150"; do
     echo "plug-in window sized ${size/ / x }: the editor's X window $(xwininfo -id "$view" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " x " h}')"
     shot "window-${size/ /x}"
 done
+# 10. Twenty closings (the window manager's close button) and reopenings of the plug-in window.
+survived=0
+alive() { xdotool search --name "vorl - Ardour" > /dev/null 2>&1; }
+for cycle in $(seq 1 20); do
+    alive && close_editor || break
+    alive || break
+    xdotool mousemove $((mx + strip_x)) $((my + strip_y)) click --repeat 2 --delay 80 1
+    sleep 3
+    alive || break
+    survived=$cycle
+done
+echo "close and reopen: Ardour alive after $survived of 20 cycles"
+alive && close_editor # (the window covers the strip)
+answers && echo "after the cycles: Ardour answers" || echo "after the cycles: Ardour does not answer"
+grep -i "BadWindow\|X Error" "$WORK.log" | head -n 3 || true
 echo "pictures in $WORK"

@@ -1,6 +1,7 @@
 #include "framework/editor/EditorBase.h"
 
 #include "framework/editor/HostKeyboard.h"
+#include "framework/editor/XErrorGuard.h"
 #include "kit/IconButton.h"
 #include "kit/Painters.h"
 #include "kit/Theme.h"
@@ -163,7 +164,12 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
         listenToMenus (anyMenuOpen());
     }
 
-    void timerCallback() override { listenToMenus (anyMenuOpen()); }
+    // Once the menus have closed, the keyboard they kept goes back to the host.
+    void timerCallback() override
+    {
+        if (! anyMenuOpen())
+            triggerAsyncUpdate();
+    }
 
     EditorBase& editor;
     bool listeningToMenus = false;
@@ -858,6 +864,7 @@ void EditorBase::fileDragExit (const juce::StringArray&)
 // (The focus hooks can run while the editor's members are built or destroyed, without it.)
 void EditorBase::parentHierarchyChanged()
 {
+    xerrors::keepOwnErrorsFromHost();
     updateSizeLimits();
     keepClicksOffKeyboard (*this);
     if (keyboardFocus != nullptr)

@@ -3,6 +3,7 @@
 // change only its own event selection.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "framework/editor/HostKeyboard.h"
+#include "framework/editor/XErrorGuard.h"
 
 namespace tessary::hostkeyboard
 {
@@ -52,17 +53,38 @@ bool findEmbeddedWindow (juce::Component& component, EmbeddedWindow& result)
     return result.parent != 0 && result.parent != result.root;
 }
 
-bool isInside (::Display* display, ::Window w, ::Window ancestor)
+// Whether w is the window or one of its descendants. Only our own windows are asked about (the
+// window that holds the focus may be another client's, and gone by the time it is asked about).
+bool isWithin (::Display* display, ::Window w, ::Window ours, int depth = 0)
 {
-    ::Window root = 0;
-    for (int depth = 0; w != 0 && depth < 64; ++depth)
-    {
-        if (w == ancestor)
+    if (w == ours)
+        return true;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (depth >= 4 || X11Symbols::getInstance()->xQueryTree (display, ours, &root, &parent, &children, &count) == 0)
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && ! found; ++i)
+        found = isWithin (display, w, children[i], depth + 1);
+    if (children != nullptr)
+        X11Symbols::getInstance()->xFree (children);
+    return found;
+}
+
+// The windows JUCE opened beside the editor's for it that take clicks: popup menus (and call-out
+// boxes), not tooltips.
+bool isMenu (const juce::ComponentPeer* peer)
+{
+    return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0
+           && (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0;
+}
+
+bool isMenuShowing()
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); isMenu (peer) && peer->getComponent().isVisible())
             return true;
-        w = parentOf (display, w, root);
-        if (w == root)
-            return false;
-    }
     return false;
 }
 
@@ -103,12 +125,11 @@ bool holdsFocus (const EmbeddedWindow& e, ::Window focus)
 {
     if (focus == 0 || focus == PointerRoot)
         return false;
-    if (isInside (e.display, focus, e.window))
+    if (isWithin (e.display, focus, e.window))
         return true;
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
         if (auto* peer = juce::ComponentPeer::getPeer (i);
-            peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0
-            && isInside (e.display, focus, (::Window) peer->getNativeHandle()))
+            isMenu (peer) && isWithin (e.display, focus, (::Window) peer->getNativeHandle()))
             return true;
     return false;
 }
@@ -125,6 +146,25 @@ void selectKeyEvents (const EmbeddedWindow& e, bool wanted)
         X11Symbols::getInstance()->xSelectInput (e.display, e.window, wantedMask);
 }
 
+// The client window the window manager counts as active (0 for none or when it does not say).
+::Window activeClient (const EmbeddedWindow& e)
+{
+    const auto atom = X11Symbols::getInstance()->xInternAtom (e.display, "_NET_ACTIVE_WINDOW", True);
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window active = 0;
+    if (atom != 0
+        && X11Symbols::getInstance()->xGetWindowProperty (e.display, e.root, atom, 0, 1, False, XA_WINDOW, &type,
+                                                          &format, &items, &after, &data) == Success
+        && data != nullptr && format == 32 && items == 1)
+        active = (::Window) *reinterpret_cast<unsigned long*> (data);
+    if (data != nullptr)
+        X11Symbols::getInstance()->xFree (data);
+    return active;
+}
+
 ::Window currentFocus (const EmbeddedWindow& e)
 {
     ::Window focus = 0;
@@ -137,26 +177,60 @@ void selectKeyEvents (const EmbeddedWindow& e, bool wanted)
 
 void releaseToHost (juce::Component& component)
 {
+    xerrors::keepOwnErrorsFromHost();
     EmbeddedWindow e;
     if (! findEmbeddedWindow (component, e))
         return;
 
+    // Set while the editor keeps the keyboard for a menu.
+    static const juce::Identifier keptForMenu ("vxKeyboardKeptForMenu");
+    auto& properties = component.getProperties();
+
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    selectKeyEvents (e, false);
-    if (holdsFocus (e, currentFocus (e)))
-        X11Symbols::getInstance()->xSetInputFocus (e.display, hostTopLevel (e), RevertToParent, CurrentTime);
+    const auto focus = currentFocus (e);
+    if (isMenuShowing())
+    {
+        // An open menu needs the keys (JUCE hands them to it from any of our windows), and JUCE
+        // closes it as soon as the focus leaves our windows: the focus stays with us, or comes to
+        // our window, until the menu has closed.
+        properties.set (keptForMenu, true);
+        selectKeyEvents (e, true);
+        if (! holdsFocus (e, focus))
+            X11Symbols::getInstance()->xSetInputFocus (e.display, e.window, RevertToParent, CurrentTime);
+    }
+    else
+    {
+        const bool kept = properties.contains (keptForMenu);
+        properties.remove (keptForMenu);
+        selectKeyEvents (e, false);
+        if (holdsFocus (e, focus))
+        {
+            X11Symbols::getInstance()->xSetInputFocus (e.display, hostTopLevel (e), RevertToParent, CurrentTime);
+        }
+        else if (kept)
+        {
+            // A menu that closed with the focus (JUCE focuses a menu's window on a press) left it
+            // to no one, and the window manager then counts no window as active; the host gets it
+            // back unless the user has gone to another window meanwhile.
+            const auto host = hostTopLevel (e);
+            const auto active = activeClient (e);
+            if (focus != host && (active == 0 || active == host))
+                X11Symbols::getInstance()->xSetInputFocus (e.display, host, RevertToParent, CurrentTime);
+        }
+    }
     X11Symbols::getInstance()->xFlush (e.display);
 }
 
 void claimForEditor (juce::Component& component)
 {
+    xerrors::keepOwnErrorsFromHost();
     EmbeddedWindow e;
     if (! findEmbeddedWindow (component, e))
         return;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
     selectKeyEvents (e, true);
-    if (! isInside (e.display, currentFocus (e), e.window))
+    if (! isWithin (e.display, currentFocus (e), e.window))
         X11Symbols::getInstance()->xSetInputFocus (e.display, e.window, RevertToParent, CurrentTime);
     X11Symbols::getInstance()->xFlush (e.display);
 }

@@ -8,7 +8,8 @@
 // (Space, Ctrl+S) then stop working after any click in the editor. These functions hand the
 // keyboard to the host while nothing of the editor needs it and take it back for a text entry.
 //
-// Both do nothing for a window that is not embedded (a top-level window of its own, as in a
+// Both keep the errors of the plug-in's own X connection from the host (XErrorGuard.h), and both
+// do nothing else for a window that is not embedded (a top-level window of its own, as in a
 // stand-alone test) and on other platforms. Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,7 +19,9 @@ namespace tessary::hostkeyboard
 
 // Gives the X input focus to the host's top-level window when the component's window (or a
 // window that JUCE opened for it, such as a popup menu) holds it, and stops the component's
-// window asking for key events, so that they go to the host's windows around it.
+// window asking for key events, so that they go to the host's windows around it. While a popup
+// menu is showing, the keyboard stays with (or comes to) the editor's windows instead: the menu
+// takes its keys, and JUCE would close it on losing the focus; call this again once it has closed.
 void releaseToHost (juce::Component& component);
 
 // Lets the component's window ask for key events again and moves the X input focus into it.
