@@ -798,15 +798,21 @@ void EditorBase::updateSizeLimits()
         return;
 
     double maxWidth = maximumSize.getWidth(), maxHeight = maximumSize.getHeight();
-    // The display's work area in the editor's units: its screen size over the screen size of one.
+    // The room from the editor's top-left corner to the far edges of its display's work area, in
+    // the editor's units (its screen size over the screen size of one): a corner dragged outward
+    // stops at the screen's edge, where it can still be reached, whatever the host puts above or
+    // beside the editor in its window.
     if (getPeer() != nullptr && getWidth() > 0 && getHeight() > 0)
     {
         const auto onScreen = getScreenBounds();
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen);
             display != nullptr && ! onScreen.isEmpty() && ! display->userArea.isEmpty())
         {
-            maxWidth = juce::jmin (maxWidth, display->userArea.getWidth() * (double) getWidth() / onScreen.getWidth());
-            maxHeight = juce::jmin (maxHeight, display->userArea.getHeight() * (double) getHeight() / onScreen.getHeight());
+            const auto& area = display->userArea;
+            const int roomX = area.getRight() - juce::jlimit (area.getX(), area.getRight(), onScreen.getX());
+            const int roomY = area.getBottom() - juce::jlimit (area.getY(), area.getBottom(), onScreen.getY());
+            maxWidth = juce::jmin (maxWidth, roomX * (double) getWidth() / onScreen.getWidth());
+            maxHeight = juce::jmin (maxHeight, roomY * (double) getHeight() / onScreen.getHeight());
         }
     }
     const double aspect = constrainer->getFixedAspectRatio();

@@ -309,35 +309,42 @@ TEST (ProductEditorResizeLimits, TheViewsLimitsAreTheDesignsAtTheHostsScaleAndWi
 
 // The same limits for JUCE's corner resizer, in the plug-in's process: a drag far past the
 // screen's corner, the editor shown at 1.5 times (a host's content scale), ends at the screen's
-// edge, and one far inward at 0.6 times the design size.
+// edge, and one far inward at 0.6 times the design size. A window lower down or further right on
+// the screen (a host's title bar and toolbar above the editor) stops there too, with the corner
+// still on the screen.
 TEST (ProductEditorResizeLimits, ACornerDragStopsAtTheScreenAndAtTheSmallestSizeAtTheHostsScale)
 {
-    peditortest::EditorFixture f;
-    auto& editor = *f.editor;
-    const int W = editor.getWidth(), H = editor.getHeight();
-    juce::Component window; // the host's window around the editor, as JUCE's wrapper makes it
-    window.addAndMakeVisible (editor);
-    editor.setScaleFactor (1.5f);
-    window.setSize (juce::roundToInt (1.5f * W), juce::roundToInt (1.5f * H));
-    window.addToDesktop (0);
-    window.setVisible (true);
-    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds())->userArea;
-    auto* constrainer = editor.getConstrainer();
-    ASSERT_NE (constrainer, nullptr);
+    for (const auto position : { juce::Point<int> { 0, 0 }, juce::Point<int> { 40, 300 }, juce::Point<int> { 500, 66 } })
+    {
+        SCOPED_TRACE (position.toString());
+        peditortest::EditorFixture f;
+        auto& editor = *f.editor;
+        const int W = editor.getWidth(), H = editor.getHeight();
+        juce::Component window; // the host's window around the editor, as JUCE's wrapper makes it
+        window.addAndMakeVisible (editor);
+        editor.setScaleFactor (1.5f);
+        window.setBounds (position.x, position.y, juce::roundToInt (1.5f * W), juce::roundToInt (1.5f * H));
+        window.addToDesktop (0);
+        window.setVisible (true);
+        const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds())->userArea;
+        auto* constrainer = editor.getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
 
-    // What JUCE's ResizableCornerComponent does with a drag of its corner.
-    constrainer->setBoundsForComponent (&editor, { 0, 0, 4 * W, 4 * H }, false, false, true, true);
-    const auto large = editor.getScreenBounds();
-    EXPECT_LE (large.getWidth(), area.getWidth()) << large.toString() << " on " << area.toString();
-    EXPECT_LE (large.getHeight(), area.getHeight()) << large.toString() << " on " << area.toString();
-    EXPECT_GE (juce::jmax (large.getWidth() - area.getWidth(), large.getHeight() - area.getHeight()), -2)
-        << "short of the screen's edge: " << large.toString() << " on " << area.toString();
+        // What JUCE's ResizableCornerComponent does with a drag of its corner.
+        constrainer->setBoundsForComponent (&editor, { 0, 0, 4 * W, 4 * H }, false, false, true, true);
+        const auto large = editor.getScreenBounds();
+        EXPECT_EQ (large.getPosition(), window.getScreenPosition());
+        EXPECT_LE (large.getRight(), area.getRight()) << large.toString() << " on " << area.toString();
+        EXPECT_LE (large.getBottom(), area.getBottom()) << large.toString() << " on " << area.toString();
+        EXPECT_GE (juce::jmax (large.getRight() - area.getRight(), large.getBottom() - area.getBottom()), -2)
+            << "short of the screen's edge: " << large.toString() << " on " << area.toString();
 
-    constrainer->setBoundsForComponent (&editor, { 0, 0, W / 10, H / 10 }, false, false, true, true);
-    EXPECT_EQ (editor.getWidth(), juce::roundToInt (0.6 * W));
-    EXPECT_NEAR (editor.getScreenBounds().getWidth(), 0.6 * 1.5 * W, 1.0);
+        constrainer->setBoundsForComponent (&editor, { 0, 0, W / 10, H / 10 }, false, false, true, true);
+        EXPECT_EQ (editor.getWidth(), juce::roundToInt (0.6 * W));
+        EXPECT_NEAR (editor.getScreenBounds().getWidth(), 0.6 * 1.5 * W, 1.0);
 
-    window.removeChildComponent (&editor);
+        window.removeChildComponent (&editor);
+    }
 }
 
 // A view whose kept picture no longer fits the size: at each paint it asks whether to show its
