@@ -140,7 +140,8 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
     }
 
     // Menus are windows of their own: their mouse events reach the Desktop's listeners only, so
-    // the editor listens there while one is open (and looks every 200 ms whether it has closed).
+    // the editor listens there while one is open (and looks every 50 ms whether it has closed, so
+    // that a key pressed right after a pick reaches the host).
     void listenToMenus (bool shouldListen)
     {
         if (shouldListen == listeningToMenus)
@@ -149,7 +150,7 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
         if (shouldListen)
         {
             juce::Desktop::getInstance().addGlobalMouseListener (this);
-            startTimer (200);
+            startTimer (50);
         }
         else
         {

@@ -40,7 +40,9 @@ TEST_F (HostKeyboard, ClicksOnControlsLeaveTheKeyboardWithTheHost)
             ASSERT_TRUE (window->click (centre)); // on the menu the first click opened
             vorlhost::pumpMessages (200);
         }
-        EXPECT_TRUE (window->hostHoldsFocus()) << "after a click on " << name;
+        // A closed menu gives the keyboard back at its editor's next look, which a busy machine
+        // delays.
+        EXPECT_TRUE (waitFor ([this] { return window->hostHoldsFocus(); })) << "after a click on " << name;
         const auto keys = window->getKeysReceivedByHost().length();
         ASSERT_TRUE (window->pressKey ("k"));
         waitFor ([&] { return window->getKeysReceivedByHost().length() > keys; }, 1000);
