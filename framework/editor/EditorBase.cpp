@@ -120,23 +120,10 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
             triggerAsyncUpdate();
     }
 
-    static bool isMenu (const juce::ComponentPeer* peer)
-    {
-        return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
-    }
-
-    static bool anyMenuOpen()
-    {
-        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-            if (isMenu (juce::ComponentPeer::getPeer (i)))
-                return true;
-        return false;
-    }
-
     bool concerns (const juce::MouseEvent& e) const
     {
         auto* c = e.eventComponent;
-        return c != nullptr && (c == &editor || editor.isParentOf (c) || isMenu (c->getPeer()));
+        return c != nullptr && (c == &editor || editor.isParentOf (c) || hostkeyboard::isMenu (c->getPeer()));
     }
 
     // Menus are windows of their own: their mouse events reach the Desktop's listeners only, so
@@ -162,13 +149,13 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
     void handleAsyncUpdate() override
     {
         editor.updateKeyboardFocus();
-        listenToMenus (anyMenuOpen());
+        listenToMenus (hostkeyboard::isMenuShowing());
     }
 
     // Once the menus have closed, the keyboard they kept goes back to the host.
     void timerCallback() override
     {
-        if (! anyMenuOpen())
+        if (! hostkeyboard::isMenuShowing())
             triggerAsyncUpdate();
     }
 

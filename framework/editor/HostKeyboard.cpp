@@ -8,6 +8,20 @@
 namespace tessary::hostkeyboard
 {
 
+bool isMenu (const juce::ComponentPeer* peer)
+{
+    return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0
+           && (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0;
+}
+
+bool isMenuShowing()
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); isMenu (peer) && peer->getComponent().isVisible())
+            return true;
+    return false;
+}
+
 #if JUCE_LINUX || JUCE_BSD
 
 namespace
@@ -70,22 +84,6 @@ bool isWithin (::Display* display, ::Window w, ::Window ours, int depth = 0)
     if (children != nullptr)
         X11Symbols::getInstance()->xFree (children);
     return found;
-}
-
-// The windows JUCE opened beside the editor's for it that take clicks: popup menus (and call-out
-// boxes), not tooltips.
-bool isMenu (const juce::ComponentPeer* peer)
-{
-    return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0
-           && (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0;
-}
-
-bool isMenuShowing()
-{
-    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-        if (auto* peer = juce::ComponentPeer::getPeer (i); isMenu (peer) && peer->getComponent().isVisible())
-            return true;
-    return false;
 }
 
 // The host's top-level window around ours: the nearest ancestor a window manager knows as a

@@ -27,4 +27,10 @@ void releaseToHost (juce::Component& component);
 // Lets the component's window ask for key events again and moves the X input focus into it.
 void claimForEditor (juce::Component& component);
 
+// Whether the window is one that JUCE opened beside the editor's for it and that takes clicks: a
+// popup menu (or a call-out box), not a tooltip. Any platform.
+bool isMenu (const juce::ComponentPeer* peer);
+// Whether such a window is showing.
+bool isMenuShowing();
+
 } // namespace tessary::hostkeyboard
