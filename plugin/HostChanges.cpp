@@ -6,121 +6,28 @@
 // to the host at once (setParamNormalized, then beginEdit, performEdit and endEdit on the host's
 // component handler), and one made on another thread with the next processed block, over the
 // edits the host made since. A host that holds a lock of its own around the call and takes it in
-// its handler deadlocks on the first, and a host recording automation takes the program's values
-// for the user's edits. So the change runs on the host's calling thread, whichever it is, with the
+// its handler deadlocks on the first, and a host recording automation takes the program's values,
+// told inside gestures, for the user's edits. So the change runs on the host's calling thread, whichever it is, with the
 // wrapper passing nothing on; the controller then takes the processor's values and the host hears
-// one restartComponent (kParamValuesChanged), later. During a restore the wrapper passes nothing
+// one restartComponent (kParamValuesChanged), later, and the values that changed as output
+// parameter changes of the next block. During a restore the wrapper passes nothing
 // to the controller at all; its values are brought to the processor's afterwards.
-
-// JUCE's message-thread class needs the X11 declarations, which JUCE's GUI module only gives when
-// asked for before its first inclusion.
-#include <juce_core/system/juce_TargetPlatform.h>
-#if JUCE_LINUX || JUCE_BSD
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
- #include <juce_gui_basics/juce_gui_basics.h>
- #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
-#endif
 
 #include "plugin/HostChanges.h"
 
 #include "framework/processor/BaseProcessor.h"
 
+#include <juce_events/juce_events.h>
+
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
-#include <condition_variable>
-#include <deque>
-#include <thread>
 #include <utility>
 
 namespace vorlplugin
 {
 
-//==============================================================================
-// Makes the handler calls of every notifier while no host run loop drives JUCE's messages. Nothing
-// ever waits for it while it may be in a host's handler, which may wait for the host's lock.
-class DeliveryThread
-{
-public:
-    static DeliveryThread& get()
-    {
-        static DeliveryThread* const instance = new DeliveryThread();
-        static const Ender ender { instance };
-        return *instance;
-    }
-
-    void add (std::shared_ptr<HostNotifier> notifier)
-    {
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            if (exiting)
-                return;
-            queue.push_back (std::move (notifier));
-            if (! thread.joinable())
-                thread = std::thread ([this] { run(); });
-        }
-        wake.notify_one();
-    }
-
-private:
-    DeliveryThread() = default;
-
-    // When the module goes, the thread is taken back, unless it is still inside a host's handler,
-    // whose return nothing here can wait for: then it is left to finish, and what it uses stays.
-    struct Ender
-    {
-        DeliveryThread* instance;
-        ~Ender()
-        {
-            bool inHandler = false;
-            std::deque<std::shared_ptr<HostNotifier>> undelivered;
-            {
-                const std::lock_guard<std::mutex> l (instance->lock);
-                instance->exiting = true;
-                inHandler = instance->delivering;
-                undelivered.swap (instance->queue);
-            }
-            instance->wake.notify_one();
-            if (inHandler)
-            {
-                instance->thread.detach();
-                return;
-            }
-            if (instance->thread.joinable())
-                instance->thread.join();
-            delete instance;
-        }
-    };
-
-    void run()
-    {
-        std::unique_lock<std::mutex> l (lock);
-        for (;;)
-        {
-            wake.wait (l, [this] { return exiting || ! queue.empty(); });
-            if (exiting)
-                return;
-
-            auto notifier = std::move (queue.front());
-            queue.pop_front();
-            delivering = true;
-            l.unlock();
-            notifier->deliver();
-            notifier.reset();
-            l.lock();
-            delivering = false;
-        }
-    }
-
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<std::shared_ptr<HostNotifier>> queue;
-    bool exiting = false, delivering = false;
-    std::thread thread;
-};
-
-//==============================================================================
 HostNotifier::~HostNotifier()
 {
     if (handler != nullptr)
@@ -154,27 +61,28 @@ void HostNotifier::request (int restartFlags, bool dirty)
     post();
 }
 
-// Through JUCE's message queue, which the host's run loop serves while it gives one.
+void HostNotifier::flush()
+{
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        if (posted || handler == nullptr || (pendingFlags == 0 && ! pendingDirty))
+            return;
+        posted = true;
+    }
+    post();
+}
+
+// Through JUCE's message queue, which the host's run loop serves while a view is attached to it.
+// The message holds the notifier, not the controller: once the controller has let go of the
+// handler, a late message calls nothing.
 void HostNotifier::post()
 {
     auto self = shared_from_this();
-    if (! juce::MessageManager::callAsync ([self] { self->deliverOnMessageThread(); }))
-        DeliveryThread::get().add (self);
-}
-
-void HostNotifier::deliverOnMessageThread()
-{
-#if JUCE_LINUX || JUCE_BSD
-    // JUCE's own thread serves the queue while no host run loop does: not the host's UI thread,
-    // and one that JUCE waits for without a bound when a run loop attaches or the last instance
-    // goes, so it hands the call on.
-    if (dynamic_cast<juce::MessageThread*> (juce::Thread::getCurrentThread()) != nullptr)
+    if (! juce::MessageManager::callAsync ([self] { self->deliver(); }))
     {
-        DeliveryThread::get().add (shared_from_this());
-        return;
+        const std::lock_guard<std::mutex> l (lock);
+        posted = false;
     }
-#endif
-    deliver();
 }
 
 void HostNotifier::deliver()
@@ -184,15 +92,16 @@ void HostNotifier::deliver()
     Steinberg::Vst::IComponentHandler* target = nullptr;
     {
         const std::lock_guard<std::mutex> l (lock);
+        posted = false;
+        // JUCE's own message thread serves the queue while no host run loop does: it is not the
+        // host's UI thread, and JUCE waits for it without a bound. The request waits for a view.
+        if (handler == nullptr || ! isInsideHostRunLoop())
+            return;
         flags = std::exchange (pendingFlags, 0);
         dirty = std::exchange (pendingDirty, false);
-        posted = false;
         target = handler;
-        if (target != nullptr)
-            target->addRef();
+        target->addRef();
     }
-    if (target == nullptr)
-        return;
 
     if (dirty)
         if (Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> handler2 (target); handler2 != nullptr)
@@ -259,13 +168,13 @@ void runQuietly (juce::AudioProcessor& processor, const std::function<void()>& c
         return;
     }
     controller->runUntold (change);
-    controller->followProcessor();
+    controller->followProcessor (true);
 }
 
 void afterRestore (juce::AudioProcessor& processor)
 {
     if (const auto controller = findController (processor))
-        controller->followProcessor();
+        controller->followProcessor (false);
 }
 } // namespace
 

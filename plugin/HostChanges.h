@@ -6,10 +6,13 @@
 // A host may hold a lock of its own around any call it makes into the plug-in and take that lock
 // in its component handler; it may make the call on its UI thread or, against the VST3 rule, on a
 // worker thread, and the next one right after. So the plug-in never calls the host's handler from
-// inside one of the host's calls, and never waits for a thread that may be blocked in the handler.
-// Every call to the handler (restartComponent, setDirty) is made after the host's call, on the
-// host's UI thread inside its run loop while the host gives one (a view attached to a frame with
-// IRunLoop), and otherwise on a thread of the plug-in's own that does nothing else.
+// inside one of the host's calls, never from a thread of its own, and never waits for a thread
+// that may be blocked in the handler. Every call to the handler (restartComponent, setDirty) is
+// made on the host's UI thread from inside the host's run loop, while a view of the module is
+// attached to it; until one is, the request waits. The values of a change that the host started
+// without reading them back (a program through the program parameter) also reach it as the
+// processor's output parameter changes of the next block, which a host takes in on every block,
+// with or without a view.
 
 #include <functional>
 #include <memory>
@@ -32,13 +35,13 @@ public:
     // Asks for one restartComponent with these flags (and setDirty), merged with any request not
     // yet delivered.
     void request (int restartFlags, bool dirty = false);
+    // A host run loop has come: a request that waited for one goes out through it.
+    void flush();
 
     ~HostNotifier();
 
 private:
-    friend class DeliveryThread;
     void post();
-    void deliverOnMessageThread();
     void deliver();
 
     std::mutex lock;
@@ -46,6 +49,11 @@ private:
     int pendingFlags = 0;
     bool pendingDirty = false, posted = false;
 };
+
+// Whether this thread is the host's UI thread, serving JUCE's messages from inside the host's
+// run loop (a view of the module is attached to one). Implemented with the views, in
+// Vst3Wrapper.cpp.
+bool isInsideHostRunLoop();
 
 // The edit controller's side of a change that the host started with a call of its own (a program
 // through the program parameter, a state restore). Implemented by the plug-in's edit controller.
@@ -57,8 +65,9 @@ public:
     // edit reaches the host.
     virtual void runUntold (const std::function<void()>& change) = 0;
     // The controller's parameters take the processor's values (the program parameter its current
-    // program), and the host is asked, after its call, to read every value again.
-    virtual void followProcessor() = 0;
+    // program), and the host is asked, after its call, to read every value again. With
+    // reportValues, the values that changed also go to the host with the next processed block.
+    virtual void followProcessor (bool reportValues) = 0;
 
     // The controller's reference count.
     virtual void retain() = 0;

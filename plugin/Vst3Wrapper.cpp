@@ -151,7 +151,7 @@ public:
     // What the wrapper's own does, with the host told after its call.
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
-        followProcessor();
+        followProcessor (false);
         return Vst::EditController::setComponentState (state);
     }
 
@@ -180,22 +180,32 @@ public:
         change();
     }
 
-    void followProcessor() override
+    // The reported values go out as output parameter changes of the next block (JUCE's cache of
+    // changed values, indexed as the wrapper's list of IDs); the host hands them back to the
+    // controller, which holds them already.
+    void followProcessor (bool reportValues) override
     {
         juce::VSTComSmartPtr<juce::JuceAudioProcessor> wrapped;
         auto* instance = getPluginInstance();
         if (instance != nullptr && wrapped.loadFrom (static_cast<Vst::IEditController*> (this)))
         {
-            for (const auto id : wrapped->getParamIDs())
+            const auto& ids = wrapped->getParamIDs();
+            for (int index = 0; index < ids.size(); ++index)
             {
+                const auto id = ids[index];
                 const auto value = id == wrapped->getProgramParamID()
                                        ? plainParamToNormalized (id, instance->getCurrentProgram())
                                        : (double) wrapped->getParamForVSTParamID (id)->getValue();
+                if (reportValues && value != Vst::EditController::getParamNormalized (id))
+                    wrapped->setParameterValue (index, (float) value);
                 Vst::EditController::setParamNormalized (id, value);
             }
         }
         notifier->request (Vst::kParamValuesChanged);
     }
+
+    // A host run loop serves the views now.
+    void flushHostRequests() { notifier->flush(); }
 
     void retain() override { addRef(); }
     void drop() override { release(); }
@@ -251,15 +261,22 @@ extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFac
 }
 
 //==============================================================================
-// Views of several instances on one host run loop.
+// The host run loops of the views.
 //
-// A host gives every view it attaches the same run loop (one UI thread, one loop), and the
-// wrapper's event handler, shared by all views of the module, keeps one entry of that loop per
-// attached view and services JUCE's messages, timers and X events through the first loop it
-// knows. A view's removal erases the loop by value, which takes every entry with it: the loop of
-// the views still attached is let go, and their editors (and every timer of the module) stop for
-// good, while the wrapper's own message thread stays stopped. The edit controller here makes
-// views that put back the entries of the other views after the wrapper's removal.
+// The wrapper's event handler, one object for every view of the module, registers JUCE's file
+// descriptors (its message queue, the X connection) with the run loop of the first view's frame
+// it knows and takes them back when a view goes. A host that hands every view's frame a run loop
+// object of its own over one table of handlers takes a handler away from all its views when one
+// of them goes (its unregistration is by handler), and a host's one loop lost every view's entry
+// at one view's removal; either way the other editors, and every timer of the module, stopped for
+// good. And once a view is removed, nobody serves JUCE's messages until the view is let go: the
+// wrapper's own message thread starts again only then.
+//
+// So the views here serve JUCE's descriptors through handlers of their own: one per view, the
+// first attached view's registered through its own frame's run loop, and when that view goes the
+// next one's through its loop. The wrapper's handler is taken back from the host as soon as its
+// attachment has run. When the last view goes, JUCE's own message thread takes over the messages
+// again until a view is attached. Message thread (the host's UI thread) only.
 
 namespace vorlplugin
 {
@@ -269,6 +286,12 @@ struct RunLoopsOf
     friend constexpr auto member (RunLoopsOf);
 };
 template struct ExposePrivate<RunLoopsOf, &juce::EventHandler::hostRunLoops>;
+
+struct MessageThreadStateOf
+{
+    friend constexpr auto member (MessageThreadStateOf);
+};
+template struct ExposePrivate<MessageThreadStateOf, &juce::EventHandler::hostMessageThreadState>;
 
 struct ControllerProcessorOf
 {
@@ -292,36 +315,191 @@ struct ExposeType
 template struct ExposeType<ViewClassOf, juce::JuceVST3EditController::JuceVST3Editor>;
 using WrapperView = std::remove_pointer_t<decltype (type (ViewClassOf {}))>;
 
+// One view's handler of JUCE's descriptors, reference counted as the host may hold it.
+class DescriptorHandler final : public Linux::IEventHandler
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<Linux::IEventHandler*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return (uint32) ++count; }
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --count;
+        if (left == 0)
+            delete this;
+        return (uint32) left;
+    }
+
+    void PLUGIN_API onFDIsSet (Linux::FileDescriptor fd) override;
+
+private:
+    std::atomic<int> count { 1 };
+};
+
+class HostLoops final : private juce::LinuxEventLoopInternal::Listener
+{
+public:
+    static HostLoops& get()
+    {
+        static HostLoops loops;
+        return loops;
+    }
+
+    // After the wrapper's own attachment of the view to its frame.
+    void attach (const void* view, IPlugFrame* frame)
+    {
+        Linux::IRunLoop* loop = nullptr;
+        if (frame == nullptr || frame->queryInterface (Linux::IRunLoop::iid, (void**) &loop) != kResultOk || loop == nullptr)
+            return;
+
+        // The wrapper's handler forgets every loop it knows and goes from the one it was
+        // registered with, this frame's.
+        juce::SharedResourcePointer<juce::EventHandler> wrapperHandler;
+        (*wrapperHandler).*member (RunLoopsOf {}) = {};
+        wrapperHandler->unregisterHandlerForFrame (frame);
+
+        if (entries.empty())
+        {
+            juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+            messageThread = std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>();
+        }
+        entries.push_back ({ view, loop, new DescriptorHandler() });
+        if (entries.size() == 1)
+            registerFirst();
+    }
+
+    void detach (const void* view)
+    {
+        const auto found = std::find_if (entries.begin(), entries.end(), [view] (const Entry& e) { return e.view == view; });
+        if (found == entries.end())
+            return;
+
+        const bool wasFirst = found == entries.begin();
+        if (wasFirst)
+            unregisterFirst();
+        const auto entry = *found;
+        entries.erase (found);
+        entry.handler->release();
+        entry.loop->release();
+
+        if (! entries.empty())
+        {
+            if (wasFirst)
+                registerFirst();
+            return;
+        }
+
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+        auto& thread = **messageThread;
+        if (! thread.isRunning())
+            (*member (MessageThreadStateOf {})).setStateWithAction (juce::HostMessageThreadAttached::no, [&thread] { thread.start(); });
+        messageThread.reset();
+    }
+
+    // JUCE's own message thread runs only while no view is attached, and the views are attached
+    // and removed on the host's UI thread: the list is read only there.
+    bool servesThisThread() const
+    {
+        return dynamic_cast<juce::MessageThread*> (juce::Thread::getCurrentThread()) == nullptr
+            && juce::MessageManager::getInstance()->isThisTheMessageThread() && ! entries.empty();
+    }
+
+    // The host's loop calls this thread: it serves JUCE's messages from now on.
+    void takeMessages()
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() || messageThread == nullptr)
+            return;
+        if ((*messageThread)->isRunning())
+            (*messageThread)->stop();
+        (*member (MessageThreadStateOf {})).setStateWithAction (juce::HostMessageThreadAttached::yes, []
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        });
+    }
+
+private:
+    struct Entry
+    {
+        const void* view;
+        Linux::IRunLoop* loop;
+        DescriptorHandler* handler;
+    };
+
+    void registerFirst()
+    {
+        const auto& first = entries.front();
+        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            first.loop->registerEventHandler (first.handler, fd);
+    }
+
+    void unregisterFirst()
+    {
+        const auto& first = entries.front();
+        first.loop->unregisterEventHandler (first.handler);
+    }
+
+    void fdCallbacksChanged() override
+    {
+        if (entries.empty())
+            return;
+        unregisterFirst();
+        registerFirst();
+    }
+
+    std::vector<Entry> entries; // in the order of attachment; the first one's handler serves
+    std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> messageThread; // while any
+};
+
+void PLUGIN_API DescriptorHandler::onFDIsSet (Linux::FileDescriptor fd)
+{
+    HostLoops::get().takeMessages();
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+}
+
+bool isInsideHostRunLoop()
+{
+    return HostLoops::get().servesThisThread();
+}
+
 class GuardedView final : public WrapperView
 {
 public:
-    using WrapperView::WrapperView;
+    GuardedView (GuardedController& controllerIn, juce::JuceAudioProcessor& processor)
+        : WrapperView (controllerIn, processor), controller (controllerIn)
+    {
+    }
+
+    ~GuardedView() override { HostLoops::get().detach (this); }
+
+    tresult PLUGIN_API attached (void* parent, FIDString type) override
+    {
+        const auto result = WrapperView::attached (parent, type);
+        if (result == kResultTrue)
+        {
+            HostLoops::get().attach (this, plugFrame);
+            controller.flushHostRequests();
+        }
+        return result;
+    }
 
     tresult PLUGIN_API removed() override
     {
-        juce::SharedResourcePointer<juce::EventHandler> eventHandler; // the one all views share
-        const auto& loops = (*eventHandler).*member (RunLoopsOf {});
-
-        size_t others = 0;
-        if (plugFrame != nullptr)
-        {
-            Linux::IRunLoop* loop = nullptr;
-            if (plugFrame->queryInterface (Linux::IRunLoop::iid, (void**) &loop) == kResultOk && loop != nullptr)
-            {
-                const auto entries = loops.count (loop);
-                others = entries > 0 ? entries - 1 : 0;
-                loop->release();
-            }
-        }
-
         const auto result = WrapperView::removed();
-
-        // Each entry goes back as the other views' attachment made it (the same loop, from the
-        // same host's frame); the handler attaches to the loop again.
-        for (size_t i = 0; i < others; ++i)
-            eventHandler->registerHandlerForFrame (plugFrame);
+        HostLoops::get().detach (this);
         return result;
     }
+
+private:
+    GuardedController& controller; // the wrapper's view holds a reference to it
 };
 
 class ViewGuardedController final : public GuardedController

@@ -10,12 +10,20 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace vorlhost
@@ -30,26 +38,27 @@ bool sameIid (const TUID a, const FUID& b)
     return std::memcmp (a, b.toTUID(), sizeof (TUID)) == 0;
 }
 
-// The module's factory; each module is loaded once per process and stays loaded.
-IPluginFactory* factoryOf (const juce::File& bundle, juce::String& error)
+// The shared object inside a bundle.
+juce::File moduleFileOf (const juce::File& bundle)
 {
-    static std::map<juce::String, IPluginFactory*> factories;
-    const auto path = bundle.getFullPathName();
-    if (const auto found = factories.find (path); found != factories.end())
-        return found->second;
-
-    const auto contents = bundle.getChildFile ("Contents");
     juce::File module;
-    for (const auto& folder : contents.findChildFiles (juce::File::findDirectories, false, "*-linux"))
+    for (const auto& folder : bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false, "*-linux"))
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.so"))
             module = file;
+    return module;
+}
+
+// dlopen, ModuleEntry and GetPluginFactory, as a host loads a module.
+IPluginFactory* openModule (const juce::File& bundle, void*& handle, juce::String& error)
+{
+    const auto module = moduleFileOf (bundle);
     if (! module.existsAsFile())
     {
-        error = "no module in " + path;
+        error = "no module in " + bundle.getFullPathName();
         return nullptr;
     }
 
-    void* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
         error = "the module does not load: " + juce::String (dlerror());
@@ -69,6 +78,19 @@ IPluginFactory* factoryOf (const juce::File& bundle, juce::String& error)
     auto* factory = getFactory();
     if (factory == nullptr)
         error = "the module gives no factory";
+    return factory;
+}
+
+// The module's factory; each module is loaded once per process this way and stays loaded.
+IPluginFactory* factoryOf (const juce::File& bundle, juce::String& error)
+{
+    static std::map<juce::String, IPluginFactory*> factories;
+    const auto path = bundle.getFullPathName();
+    if (const auto found = factories.find (path); found != factories.end())
+        return found->second;
+
+    void* handle = nullptr;
+    auto* factory = openModule (bundle, handle, error);
     factories[path] = factory;
     return factory;
 }
@@ -153,12 +175,25 @@ public:
         return kResultTrue;
     }
 
+    // Runs the call on the thread that runs the loop, inside run(); any thread.
+    void post (std::function<void()> call)
+    {
+        {
+            const std::lock_guard<std::mutex> l (tasksLock);
+            tasks.push_back (std::move (call));
+        }
+        const char byte = 1;
+        [[maybe_unused]] const auto written = write (wakePipe[1], &byte, 1);
+    }
+
     void run (int milliseconds)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
         do
         {
+            runTasks();
             std::vector<pollfd> fds;
+            fds.push_back ({ wakePipe[0], POLLIN, 0 });
             for (const auto& [handler, fd] : eventHandlers)
                 fds.push_back ({ fd, POLLIN, 0 });
             const auto now = juce::Time::getMillisecondCounter();
@@ -166,12 +201,20 @@ public:
             for (const auto& t : timers)
                 wait = juce::jmin (wait, t.due > now ? (int) (t.due - now) : 0);
             poll (fds.data(), (nfds_t) fds.size(), wait);
+            if ((fds.front().revents & POLLIN) != 0)
+            {
+                char bytes[64];
+                [[maybe_unused]] const auto got = read (wakePipe[0], bytes, sizeof (bytes));
+            }
+            fds.erase (fds.begin());
+            runTasks();
 
             for (const auto& ready : fds)
                 if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
                     for (const auto& entry : std::vector<std::pair<Linux::IEventHandler*, int>> (eventHandlers))
-                        if (entry.second == ready.fd)
-                            entry.first->onFDIsSet (ready.fd);
+                        if (entry.second == ready.fd
+                            && std::find (eventHandlers.begin(), eventHandlers.end(), entry) != eventHandlers.end())
+                            entry.first->onFDIsSet (ready.fd); // still registered
 
             const auto after = juce::Time::getMillisecondCounter();
             for (size_t i = 0; i < timers.size(); ++i)
@@ -191,6 +234,31 @@ public:
     }
 
 private:
+    RunLoop()
+    {
+        [[maybe_unused]] const auto made = pipe2 (wakePipe, O_NONBLOCK | O_CLOEXEC);
+    }
+
+    void runTasks()
+    {
+        for (;;)
+        {
+            std::function<void()> task;
+            {
+                const std::lock_guard<std::mutex> l (tasksLock);
+                if (tasks.empty())
+                    return;
+                task = std::move (tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    int wakePipe[2] { -1, -1 };
+    std::mutex tasksLock;
+    std::deque<std::function<void()>> tasks;
+
     std::vector<std::pair<Linux::IEventHandler*, int>> eventHandlers;
     struct Timer
     {
@@ -199,6 +267,130 @@ private:
         juce::uint32 due;
     };
     std::vector<Timer> timers;
+};
+// The run loop object of one view's frame, over the process's one loop and its table: it
+// unregisters by handler, as the table does, and when the frame goes it takes back every handler
+// and timer that was ever registered through it.
+class FrameRunLoop final : public Linux::IRunLoop
+{
+public:
+    VORL_HOST_REFCOUNT
+
+    ~FrameRunLoop()
+    {
+        for (auto* handler : handlers)
+            RunLoop::get().unregisterEventHandler (handler);
+        for (auto* timer : timers)
+            RunLoop::get().unregisterTimer (timer);
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        *obj = nullptr;
+        if (sameIid (iid, FUnknown::iid) || sameIid (iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (this);
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        handlers.insert (handler);
+        return RunLoop::get().registerEventHandler (handler, fd);
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        return RunLoop::get().unregisterEventHandler (handler);
+    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        timers.insert (handler);
+        return RunLoop::get().registerTimer (handler, milliseconds);
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        return RunLoop::get().unregisterTimer (handler);
+    }
+
+private:
+    std::set<Linux::IEventHandler*> handlers;
+    std::set<Linux::ITimerHandler*> timers;
+};
+
+// The processor's output parameter changes of one block: the last point of each parameter.
+class OutputChanges final : public Vst::IParameterChanges
+{
+public:
+    VORL_HOST_REFCOUNT
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        *obj = nullptr;
+        if (sameIid (iid, FUnknown::iid) || sameIid (iid, Vst::IParameterChanges::iid))
+            *obj = static_cast<Vst::IParameterChanges*> (this);
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+
+    int32 PLUGIN_API getParameterCount() override { return count; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < count ? &queues[(size_t) index] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        for (index = 0; index < count; ++index)
+            if (queues[(size_t) index].id == id)
+                return &queues[(size_t) index];
+        if (count == (int32) queues.size())
+            return nullptr;
+        queues[(size_t) count] = Queue();
+        queues[(size_t) count].id = id;
+        index = count++;
+        return &queues[(size_t) index];
+    }
+
+    void clear() { count = 0; }
+
+private:
+    struct Queue final : public Vst::IParamValueQueue
+    {
+        VORL_HOST_REFCOUNT
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        {
+            *obj = nullptr;
+            if (sameIid (iid, FUnknown::iid) || sameIid (iid, Vst::IParamValueQueue::iid))
+                *obj = static_cast<Vst::IParamValueQueue*> (this);
+            return *obj != nullptr ? kResultOk : kNoInterface;
+        }
+
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return points; }
+        tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& point) override
+        {
+            if (index < 0 || index >= points)
+                return kResultFalse;
+            offset = offsets[(size_t) index];
+            point = values[(size_t) index];
+            return kResultTrue;
+        }
+        tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue point, int32& index) override
+        {
+            if (points == (int32) values.size())
+                return kResultFalse;
+            offsets[(size_t) points] = offset;
+            values[(size_t) points] = point;
+            index = points++;
+            return kResultTrue;
+        }
+
+        Vst::ParamID id = 0;
+        int32 points = 0;
+        std::array<int32, 16> offsets {};
+        std::array<Vst::ParamValue, 16> values {};
+    };
+
+    std::array<Queue, 256> queues;
+    int32 count = 0;
 };
 } // namespace
 
@@ -219,7 +411,8 @@ struct SdkHost::Impl : public Vst::IHostApplication,
         else if (sameIid (iid, IPlugFrame::iid))
             *obj = static_cast<IPlugFrame*> (this);
         else if (sameIid (iid, Linux::IRunLoop::iid))
-            *obj = static_cast<Linux::IRunLoop*> (&RunLoop::get());
+            *obj = frameLoop != nullptr ? static_cast<Linux::IRunLoop*> (frameLoop.get())
+                                        : static_cast<Linux::IRunLoop*> (&RunLoop::get());
         return *obj != nullptr ? kResultOk : kNoInterface;
     }
 
@@ -238,7 +431,45 @@ struct SdkHost::Impl : public Vst::IHostApplication,
         return kNotImplemented;
     }
 
-    // IComponentHandler: every call takes the host's lock.
+    // IComponentHandler: every call takes the host's lock, or hands itself to the UI thread.
+    template <typename Call>
+    tresult handle (bool isRestart, Call&& call)
+    {
+        {
+            const std::lock_guard<std::mutex> g (callsLock);
+            calls.duringHostCalls += hostCallsRunning.load() > 0 ? 1 : 0;
+            calls.afterRelease += released.load() ? 1 : 0;
+        }
+        if (options.handlerMilliseconds > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (options.handlerMilliseconds));
+
+        if (options.handlerWaitsForUiThread && std::this_thread::get_id() != uiThread)
+        {
+            {
+                const std::lock_guard<std::mutex> g (callsLock);
+                ++calls.offUiThread;
+            }
+            std::mutex doneLock;
+            std::condition_variable doneSignal;
+            bool done = false;
+            tresult result = kResultFalse;
+            RunLoop::get().post ([&]
+            {
+                result = call();
+                const std::lock_guard<std::mutex> l (doneLock);
+                done = true;
+                doneSignal.notify_all();
+            });
+            std::unique_lock<std::mutex> l (doneLock);
+            doneSignal.wait (l, [&] { return done; });
+            return result;
+        }
+
+        if (! enterHandler (isRestart))
+            return kResultFalse;
+        return call();
+    }
+
     bool enterHandler (bool isRestart)
     {
         if (lock.tryLock())
@@ -265,26 +496,53 @@ struct SdkHost::Impl : public Vst::IHostApplication,
 
     tresult countEdit (int HandlerCalls::*counter)
     {
-        if (! enterHandler (false))
-            return kResultFalse;
-        const std::lock_guard<std::mutex> g (callsLock);
-        ++(calls.*counter);
-        countThread();
-        return kResultOk;
+        return handle (false, [this, counter]
+        {
+            const std::lock_guard<std::mutex> g (callsLock);
+            ++(calls.*counter);
+            countThread();
+            return kResultOk;
+        });
     }
 
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return countEdit (&HandlerCalls::begins); }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return countEdit (&HandlerCalls::performs); }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        {
+            const std::lock_guard<std::mutex> g (shownLock);
+            shown[id] = value;
+        }
+        return countEdit (&HandlerCalls::performs);
+    }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return countEdit (&HandlerCalls::ends); }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        if (! enterHandler (true))
-            return kResultFalse;
-        const std::lock_guard<std::mutex> g (callsLock);
-        ++calls.restarts;
-        calls.valuesChanged += (flags & Vst::kParamValuesChanged) != 0 ? 1 : 0;
-        countThread();
-        return kResultOk;
+        return handle (true, [this, flags]
+        {
+            {
+                const std::lock_guard<std::mutex> g (callsLock);
+                ++calls.restarts;
+                calls.valuesChanged += (flags & Vst::kParamValuesChanged) != 0 ? 1 : 0;
+                countThread();
+            }
+            // As a DAW's controls follow: every value read again, here.
+            if ((flags & Vst::kParamValuesChanged) != 0 && controller != nullptr)
+                readShownValues();
+            return kResultOk;
+        });
+    }
+
+    void readShownValues()
+    {
+        std::map<Vst::ParamID, double> values;
+        for (int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (controller->getParameterInfo (i, info) == kResultOk)
+                values[info.id] = controller->getParamNormalized (info.id);
+        }
+        const std::lock_guard<std::mutex> g (shownLock);
+        shown = std::move (values);
     }
 
     // IPlugFrame: the host follows the size the view asks for.
@@ -312,15 +570,28 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     auto locked (Call&& call)
     {
         lock.lock();
+        ++hostCallsRunning;
         struct Unlock
         {
-            HostLock& l;
-            ~Unlock() { l.unlock(); }
-        } unlock { lock };
+            Impl& x;
+            ~Unlock()
+            {
+                --x.hostCallsRunning;
+                x.lock.unlock();
+            }
+        } unlock { *this };
         return call();
     }
 
+    Options options;
     HostLock lock;
+    std::atomic<int> hostCallsRunning { 0 };
+    std::atomic<bool> released { false };
+    mutable std::mutex shownLock;
+    std::map<Vst::ParamID, double> shown;
+    std::unique_ptr<FrameRunLoop> frameLoop; // while a window holds the view, with runLoopPerView
+    bool viewAttached = false;
+    OutputChanges outputChanges;
     const std::thread::id uiThread = std::this_thread::get_id();
     mutable std::mutex callsLock;
     HandlerCalls calls;
@@ -346,13 +617,34 @@ SdkHost::SdkHost() : impl (std::make_unique<Impl>()) {}
 
 std::unique_ptr<SdkHost> SdkHost::load (const juce::File& bundle, juce::String& error)
 {
+    return load (bundle, error, Options {});
+}
+
+std::unique_ptr<SdkHost> SdkHost::load (const juce::File& bundle, juce::String& error, const Options& options)
+{
     auto* factory = factoryOf (bundle, error);
     if (factory == nullptr)
         return nullptr;
+    return loadFrom (factory, error, options);
+}
 
+std::unique_ptr<SdkHost> SdkHost::load (SdkModule& module, juce::String& error, const Options& options)
+{
+    if (module.getFactory() == nullptr)
+    {
+        error = "the module is not loaded";
+        return nullptr;
+    }
+    return loadFrom (static_cast<IPluginFactory*> (module.getFactory()), error, options);
+}
+
+std::unique_ptr<SdkHost> SdkHost::loadFrom (void* pluginFactory, juce::String& error, const Options& options)
+{
+    auto* factory = static_cast<IPluginFactory*> (pluginFactory);
     std::unique_ptr<SdkHost> host (new SdkHost());
     auto& x = *host->impl;
     x.factory = factory;
+    x.options = options;
 
     for (int32 i = 0; i < factory->countClasses() && x.component == nullptr; ++i)
     {
@@ -391,13 +683,21 @@ std::unique_ptr<SdkHost> SdkHost::load (const juce::File& bundle, juce::String& 
         stream.seek (0, IBStream::kIBSeekSet, nullptr);
         x.controller->setComponentState (&stream);
     }
+    x.readShownValues();
     host->clearCalls();
     return host;
 }
 
 SdkHost::~SdkHost()
 {
+    release();
+}
+
+void SdkHost::release()
+{
     auto& x = *impl;
+    if (x.released)
+        return;
     closeView();
     if (x.processor != nullptr)
     {
@@ -417,14 +717,18 @@ SdkHost::~SdkHost()
     if (x.controller != nullptr)
     {
         x.controller->setComponentHandler (nullptr);
+        x.released = true;
         x.controller->terminate();
         x.controller->release();
+        x.controller = nullptr;
     }
     if (x.component != nullptr)
     {
         x.component->terminate();
         x.component->release();
+        x.component = nullptr;
     }
+    x.released = true;
 }
 
 SdkHost::HandlerCalls SdkHost::getCalls() const
@@ -480,9 +784,32 @@ double SdkHost::getParameter (unsigned int id) const
     return impl->controller->getParamNormalized (id);
 }
 
+double SdkHost::getShownValue (unsigned int id) const
+{
+    const std::lock_guard<std::mutex> g (impl->shownLock);
+    const auto found = impl->shown.find (id);
+    return found != impl->shown.end() ? found->second : -1.0;
+}
+
+juce::StringArray SdkHost::findStaleShownValues() const
+{
+    juce::StringArray stale;
+    for (int32 i = 0, n = impl->controller->getParameterCount(); i < n; ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (impl->controller->getParameterInfo (i, info) == kResultOk
+            && std::abs (getShownValue (info.id) - impl->controller->getParamNormalized (info.id)) > 1.0e-6)
+            stale.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))));
+    }
+    return stale;
+}
+
 bool SdkHost::setParameter (unsigned int id, double normalised)
 {
-    return impl->locked ([&] { return impl->controller->setParamNormalized (id, normalised) == kResultOk; });
+    const auto done = impl->locked ([&] { return impl->controller->setParamNormalized (id, normalised) == kResultOk; });
+    const std::lock_guard<std::mutex> g (impl->shownLock);
+    impl->shown[id] = normalised;
+    return done;
 }
 
 bool SdkHost::setProgram (int index)
@@ -505,7 +832,7 @@ juce::MemoryBlock SdkHost::getState()
 bool SdkHost::setState (const juce::MemoryBlock& state)
 {
     MemoryStream stream (const_cast<void*> (state.getData()), (TSize) state.getSize());
-    return impl->locked ([&]
+    const auto done = impl->locked ([&]
     {
         // The controller's answer tells nothing (the SDK's own base answers kNotImplemented).
         if (impl->component->setState (&stream) != kResultOk)
@@ -514,13 +841,17 @@ bool SdkHost::setState (const juce::MemoryBlock& state)
         impl->controller->setComponentState (&stream);
         return true;
     });
+    // A DAW reads every value back after a restore.
+    if (done)
+        impl->locked ([&] { impl->readShownValues(); });
+    return done;
 }
 
 //==============================================================================
 bool SdkHost::openView (juce::Point<int> position, juce::String& error)
 {
     auto& x = *impl;
-    if (x.view != nullptr)
+    if (x.view != nullptr && x.viewAttached)
         return true;
 
     x.screen = XScreen::get (error);
@@ -528,7 +859,8 @@ bool SdkHost::openView (juce::Point<int> position, juce::String& error)
         return false;
     x.screen->internWindowManagerAtoms();
 
-    x.view = x.controller->createView (Vst::ViewType::kEditor);
+    if (x.view == nullptr)
+        x.view = x.controller->createView (Vst::ViewType::kEditor);
     if (x.view == nullptr || x.view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
     {
         error = "the controller makes no X11 view";
@@ -538,6 +870,8 @@ bool SdkHost::openView (juce::Point<int> position, juce::String& error)
         return false;
     }
 
+    if (x.options.runLoopPerView)
+        x.frameLoop = std::make_unique<FrameRunLoop>();
     x.view->setFrame (static_cast<IPlugFrame*> (&x));
     ViewRect size {};
     if (x.view->getSize (&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
@@ -550,6 +884,7 @@ bool SdkHost::openView (juce::Point<int> position, juce::String& error)
         closeView();
         return false;
     }
+    x.viewAttached = true;
     runEventLoop (150);
     return true;
 }
@@ -557,13 +892,22 @@ bool SdkHost::openView (juce::Point<int> position, juce::String& error)
 void SdkHost::closeView()
 {
     auto& x = *impl;
+    detachView();
     if (x.view != nullptr)
     {
-        x.view->removed();
         x.view->setFrame (nullptr);
         x.view->release();
         x.view = nullptr;
     }
+}
+
+void SdkHost::detachView()
+{
+    auto& x = *impl;
+    if (x.view != nullptr && x.viewAttached)
+        x.view->removed();
+    x.viewAttached = false;
+    x.frameLoop.reset(); // the frame goes with its window
     if (x.screen != nullptr && x.window != 0)
         x.screen->destroyWindow (x.window);
     x.window = 0;
@@ -571,7 +915,7 @@ void SdkHost::closeView()
 
 bool SdkHost::isViewOpen() const noexcept
 {
-    return impl->view != nullptr;
+    return impl->view != nullptr && impl->viewAttached;
 }
 
 bool SdkHost::setViewSize (int width, int height)
@@ -660,7 +1004,9 @@ bool SdkHost::processAudio (int numBlocks)
         input.numChannels = output.numChannels = 2;
         input.channelBuffers32 = inChannels;
         output.channelBuffers32 = outChannels;
+        x.outputChanges.clear();
         Vst::ProcessData data {};
+        data.outputParameterChanges = &x.outputChanges;
         data.processMode = Vst::kRealtime;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = blockSize;
@@ -669,6 +1015,21 @@ bool SdkHost::processAudio (int numBlocks)
         data.outputs = &output;
         if (x.processor->process (data) != kResultOk)
             return false;
+        // The processor's reported values: shown, and handed to the controller.
+        for (int32 i = 0, n = x.outputChanges.getParameterCount(); i < n; ++i)
+        {
+            auto* queue = x.outputChanges.getParameterData (i);
+            int32 offset = 0;
+            Vst::ParamValue value = 0.0;
+            if (queue == nullptr || queue->getPoint (queue->getPointCount() - 1, offset, value) != kResultTrue)
+                continue;
+            const auto id = queue->getParameterId();
+            {
+                const std::lock_guard<std::mutex> g (x.shownLock);
+                x.shown[id] = value;
+            }
+            x.locked ([&] { return x.controller->setParamNormalized (id, value); });
+        }
         for (auto* channel : outChannels)
             for (int i = 0; i < blockSize; ++i)
             {
@@ -678,6 +1039,41 @@ bool SdkHost::processAudio (int numBlocks)
             }
     }
     return energy > 0.0;
+}
+
+//==============================================================================
+std::unique_ptr<SdkModule> SdkModule::load (const juce::File& bundle, juce::String& error)
+{
+    std::unique_ptr<SdkModule> module (new SdkModule());
+    module->path = moduleFileOf (bundle).getFullPathName();
+    module->factory = openModule (bundle, module->handle, error);
+    if (module->factory == nullptr)
+        return nullptr;
+    return module;
+}
+
+bool SdkModule::unload()
+{
+    if (handle != nullptr)
+    {
+        if (factory != nullptr)
+            static_cast<IPluginFactory*> (factory)->release();
+        factory = nullptr;
+        using Exit = bool (*)();
+        if (auto exit = reinterpret_cast<Exit> (dlsym (handle, "ModuleExit")))
+            exit();
+        dlclose (handle);
+        handle = nullptr;
+    }
+    return ! isMapped();
+}
+
+bool SdkModule::isMapped() const
+{
+    if (path.isEmpty())
+        return false;
+    const auto maps = juce::File ("/proc/self/maps").loadFileAsString();
+    return maps.contains (juce::File (path).getLinkedTarget().getFullPathName()) || maps.contains (path);
 }
 
 } // namespace vorlhost

@@ -20,6 +20,16 @@
 //   instance runs it.
 // - It sizes the view as a host that imposes its window's size does: onSize with the size it
 //   chooses, without asking checkSizeConstraint first.
+// - It shows the plug-in's values as a DAW's generic controls do, from a copy of its own: read
+//   once at the start, read again whole after a restore and whenever the plug-in asks
+//   (restartComponent with kParamValuesChanged, answered inside the handler), and set from the
+//   processor's output parameter changes after every block, which it also hands on to the
+//   controller. A program change through the program parameter it does not read back.
+// - Optionally (Options): each view's frame hands out a run loop object of its own over the
+//   process's one table of handlers, which unregisters by handler and takes back whatever was
+//   registered through a frame when the frame goes; a handler that, called off the UI thread,
+//   hands the call to the UI thread and waits for it; a slow handler; a module loaded on its own
+//   and unloaded with dlclose (SdkModule).
 //
 // Needs an X display for the view.
 
@@ -31,12 +41,52 @@
 namespace vorlhost
 {
 
+// A module loaded by itself, as a host that unloads plug-ins loads it: dlopen, ModuleEntry and
+// GetPluginFactory; unload() releases the factory, calls ModuleExit and dlclose.
+class SdkModule
+{
+public:
+    static std::unique_ptr<SdkModule> load (const juce::File& bundle, juce::String& error);
+    ~SdkModule() { unload(); }
+
+    // True when the module is gone from the process (no mapping of its file is left).
+    bool unload();
+    bool isMapped() const;
+    const juce::String& getPath() const noexcept { return path; }
+    void* getFactory() const noexcept { return factory; } // the IPluginFactory
+
+private:
+    SdkModule() = default;
+    juce::String path;
+    void* handle = nullptr;
+    void* factory = nullptr;
+};
+
 class SdkHost
 {
 public:
+    struct Options
+    {
+        // Each view's frame gives its own IRunLoop object over the process's one table.
+        bool runLoopPerView = false;
+        // A handler call off the UI thread is handed to the UI thread (served by runEventLoop)
+        // and waited for; otherwise it waits for the host's lock.
+        bool handlerWaitsForUiThread = false;
+        // Every handler call takes this long.
+        int handlerMilliseconds = 0;
+    };
+
     // Loads the bundle's module (once per process) and makes one instance. Null with a reason.
     static std::unique_ptr<SdkHost> load (const juce::File& bundle, juce::String& error);
+    static std::unique_ptr<SdkHost> load (const juce::File& bundle, juce::String& error, const Options& options);
+    // An instance from a module loaded by itself; the host must be gone before the module goes.
+    static std::unique_ptr<SdkHost> load (SdkModule& module, juce::String& error, const Options& options);
     ~SdkHost();
+
+    // Lets go of the instance as a host removing the plug-in does: the view (closeView), the
+    // handler (setComponentHandler (nullptr)), terminate and release, on this thread. Afterwards
+    // no handler call may begin; handlerCallsAfterRelease counts those that did.
+    void release();
 
     // What the plug-in has called on the host's component handler.
     struct HandlerCalls
@@ -48,6 +98,9 @@ public:
         int reenteredRestarts = 0, reenteredEdits = 0;
         // Calls made on another thread than the host's UI thread.
         int offUiThread = 0;
+        // Calls that began while one of the host's calls into the plug-in was running on any
+        // thread, and calls that began after release().
+        int duringHostCalls = 0, afterRelease = 0;
     };
     HandlerCalls getCalls() const;
     void clearCalls();
@@ -57,6 +110,10 @@ public:
     unsigned int getProgramParameter() const;                      // kNoParamId when there is none
     int getNumPrograms() const;
     double getParameter (unsigned int id) const;
+    // The value the host shows, from its own copy (see above).
+    double getShownValue (unsigned int id) const;
+    // The titles of the parameters whose shown value differs from the controller's.
+    juce::StringArray findStaleShownValues() const;
 
     // Host calls, each made holding the host's lock, from any thread.
     bool setParameter (unsigned int id, double normalised);
@@ -67,6 +124,9 @@ public:
     // The plug-in's view, attached to a window of the host's own at the given screen position.
     bool openView (juce::Point<int> screenPosition, juce::String& error);
     void closeView();
+    // The view goes from its window (removed) and the window closes, but the host keeps the view
+    // and attaches it again at the next openView.
+    void detachView();
     bool isViewOpen() const noexcept;
     // The window takes the size and the view is told so (IPlugView::onSize), unasked.
     bool setViewSize (int width, int height);
@@ -93,6 +153,7 @@ public:
 
 private:
     SdkHost();
+    static std::unique_ptr<SdkHost> loadFrom (void* factory, juce::String& error, const Options& options);
     std::unique_ptr<Impl> impl;
 };
 

@@ -26,6 +26,14 @@ inline juce::Point<int> nextProgramButtonCentre()
     return editor->getLocalArea (&next, next.getLocalBounds()).getCentre();
 }
 
+// The product editor's design size, as a view opened by a host first shows it.
+inline juce::Point<int> designSize()
+{
+    halvane::HalvaneProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    return editor != nullptr ? juce::Point<int> (editor->getWidth(), editor->getHeight()) : juce::Point<int>();
+}
+
 // Presses and releases the left button at a screen position, the host's event loop running
 // in between and after; false when the pointer cannot be driven.
 inline bool clickThroughHost (vorlhost::SdkHost& host, vorlhost::XScreen& screen, juce::Point<int> position)

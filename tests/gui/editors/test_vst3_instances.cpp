@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -218,6 +219,126 @@ TEST (Vst3Module, TwoCopiesInOneProcessKeepToThemselves)
 }
 
 //==============================================================================
+// The IDs of this process's threads.
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.insert (task.getFileName().toStdString());
+    return ids;
+}
+
+constexpr const char* unloadVariable = "VORL_UNLOAD_CASE";
+
+struct UnloadCase
+{
+    const char* name;
+    enum class Editor { never, openedAndClosed, openAtRemoval } editor;
+    bool fromWorker; // the program changes come from a worker thread
+};
+
+const UnloadCase unloadCases[] = {
+    { "no editor", UnloadCase::Editor::never, false },
+    { "no editor, worker thread", UnloadCase::Editor::never, true },
+    { "editor opened and closed", UnloadCase::Editor::openedAndClosed, false },
+    { "editor open at removal", UnloadCase::Editor::openAtRemoval, false },
+    { "editor open at removal, worker thread", UnloadCase::Editor::openAtRemoval, true },
+};
+
+// What the child process does: a host that removes the plug-in right after a burst of program
+// changes and unloads its module, its handler slow and handing calls made off its UI thread to
+// that thread. No handler call may begin after the host let go of the handler, and once dlclose
+// has returned neither the module's code nor a thread of it may be left.
+void runUnload (const UnloadCase& c)
+{
+    const auto before = threadIds();
+    juce::String error;
+    auto module = vorlhost::SdkModule::load (juce::File (VORL_BUNDLE_PATH), error);
+    ASSERT_NE (module, nullptr) << error;
+
+    SdkHost::Options options;
+    options.handlerWaitsForUiThread = true;
+    options.handlerMilliseconds = 20;
+    auto host = SdkHost::load (*module, error, options);
+    ASSERT_NE (host, nullptr) << error;
+    EXPECT_TRUE (host->processAudio (10));
+    if (c.editor != UnloadCase::Editor::never)
+    {
+        ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        host->runEventLoop (200);
+    }
+    if (c.editor == UnloadCase::Editor::openedAndClosed)
+    {
+        host->closeView();
+        host->runEventLoop (100);
+    }
+
+    const int count = host->getNumPrograms();
+    const auto changes = [&]
+    {
+        for (int i = 1; i <= 30; ++i)
+        {
+            host->setProgram (i % count);
+            juce::Thread::sleep (3);
+        }
+    };
+    if (c.fromWorker)
+    {
+        std::thread worker (changes);
+        for (int i = 0; i < 40; ++i)
+            host->runEventLoop (5);
+        worker.join();
+    }
+    else
+    {
+        changes();
+    }
+
+    host->release();
+    EXPECT_TRUE (module->unload()) << "the module is still mapped after dlclose";
+
+    // The host's UI thread goes on, serving whatever was handed to it.
+    host->runEventLoop (300);
+    const auto calls = host->getCalls();
+    EXPECT_EQ (calls.afterRelease, 0) << "a handler call began after the host let go of the handler";
+    EXPECT_EQ (calls.offUiThread, 0) << "the handler was called off the host's UI thread";
+    EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
+    if (! c.fromWorker)
+        EXPECT_EQ (calls.duringHostCalls, 0) << "a handler call began during one of the host's calls";
+    host.reset();
+
+    juce::Thread::sleep (200);
+    std::set<std::string> left;
+    for (const auto& id : threadIds())
+        if (before.count (id) == 0)
+            left.insert (id);
+    EXPECT_TRUE (left.empty()) << left.size() << " threads started while the module was loaded are still running";
+    std::fflush (stdout);
+    std::_Exit (::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST (Vst3Module, UnloadsWhileTheHostsHandlerIsBusy)
+{
+    if (const char* inChild = std::getenv (unloadVariable); inChild != nullptr)
+    {
+        for (const auto& c : unloadCases)
+            if (juce::String (c.name) == inChild)
+                return runUnload (c);
+        FAIL() << "no case " << inChild;
+    }
+
+    for (const auto& c : unloadCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto status = runInChildProcess ("Vst3Module.UnloadsWhileTheHostsHandlerIsBusy",
+                                               std::string (unloadVariable) + "=" + c.name);
+        ASSERT_NE (status, -1) << "the process did not start or did not end";
+        EXPECT_FALSE (WIFSIGNALED (status)) << "ended by signal " << WTERMSIG (status);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the process failed";
+    }
+}
+
+//==============================================================================
 // The threads of this process with the given name.
 int countThreadsNamed (const juce::String& name)
 {
@@ -228,7 +349,9 @@ int countThreadsNamed (const juce::String& name)
 }
 
 // Two instances with their editors open on the host's run loop, as in a DAW with the plug-in on
-// two tracks; the second one is deleted, with its editor open or closed first. The first one's
+// two tracks; one is deleted, with its editor open or closed first, whichever was opened first,
+// in a host with one run loop object and in one whose every view's frame has its own (over one
+// table of handlers, taking back what was registered through a frame when its window goes). The first one's
 // editor still animates with its audio, paints and takes clicks, and JUCE's timer thread runs.
 TEST (Vst3Instances, RemovingOneLeavesTheOtherEditorWorking)
 {
@@ -241,16 +364,37 @@ TEST (Vst3Instances, RemovingOneLeavesTheOtherEditorWorking)
     if (! screen->hasPointerControl())
         GTEST_SKIP() << "the display has no XTEST extension";
 
-    for (const bool closedFirst : { false, true })
+    const struct
     {
-        SCOPED_TRACE (closedFirst ? "its editor closed first" : "its editor open");
+        const char* name;
+        bool closedFirst, removedOpenedFirst, loopPerView;
+    } cases[] = {
+        { "one loop, its editor open", false, false, false },
+        { "one loop, its editor closed first", true, false, false },
+        { "one loop, its editor opened first and closed first", true, true, false },
+        { "a loop per view, its editor open", false, false, true },
+        { "a loop per view, its editor closed first", true, false, true },
+        { "a loop per view, its editor opened first", false, true, true },
+        { "a loop per view, its editor opened first and closed first", true, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool closedFirst = c.closedFirst;
         const juce::File bundle (VORL_BUNDLE_PATH);
-        auto kept = SdkHost::load (bundle, error);
-        auto removed = SdkHost::load (bundle, error);
+        SdkHost::Options options;
+        options.runLoopPerView = c.loopPerView;
+        auto kept = SdkHost::load (bundle, error, options);
+        auto removed = SdkHost::load (bundle, error, options);
         ASSERT_TRUE (kept != nullptr && removed != nullptr) << error;
+        const juce::Point<int> below (0, editortest::designSize().y + 10);
+        if (c.removedOpenedFirst)
+            ASSERT_TRUE (removed->openView (below, error)) << error;
         ASSERT_TRUE (kept->openView ({ 0, 0 }, error)) << error;
         const auto area = kept->getViewScreenBounds();
-        ASSERT_TRUE (removed->openView ({ 0, area.getBottom() + 10 }, error)) << error;
+        if (! c.removedOpenedFirst)
+            ASSERT_TRUE (removed->openView (below, error)) << error;
         for (auto* host : { kept.get(), removed.get() })
             ASSERT_TRUE (host->processAudio (40));
         kept->runEventLoop (300);

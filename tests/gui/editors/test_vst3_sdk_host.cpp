@@ -30,27 +30,37 @@ namespace
 
 using vorlhost::SdkHost;
 
-// Runs the host's event loop until the plug-in has asked it to read its values again (the
-// request may also come from the plug-in's own thread while no view is attached).
-int waitForValuesChanged (SdkHost& host)
+// Runs the host's event loop until the plug-in has asked it to read its values again (which it
+// does on the host's run loop, while a view is attached to it).
+// Without one it only runs the loop a while.
+int waitForValuesChanged (SdkHost& host, bool viewAttached = true)
 {
     const auto count = [&host] { return host.getCalls().valuesChanged; };
-    for (int waited = 0; count() == 0 && waited < 5000; waited += 10)
+    for (int waited = viewAttached ? 0 : 4800; count() == 0 && waited < 5000; waited += 10)
         host.runEventLoop (10);
     host.runEventLoop (50); // and nothing more follows
     return count();
 }
 
+// The host's engine runs two blocks and its loop a while: what the plug-in reports reaches the
+// host's controls.
+void letHostCatchUp (SdkHost& host)
+{
+    host.runEventLoop (30);
+    EXPECT_TRUE (host.processAudio (2));
+    host.runEventLoop (30);
+}
+
 // A host with a fresh instance that has answered the host's first setComponentState, with no
 // handler call counted yet.
-std::unique_ptr<SdkHost> loadSdkHost()
+std::unique_ptr<SdkHost> loadSdkHost (const SdkHost::Options& options = SdkHost::Options())
 {
     juce::String error;
-    auto host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
+    auto host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error, options);
     EXPECT_NE (host, nullptr) << error;
     if (host != nullptr)
     {
-        waitForValuesChanged (*host);
+        host->runEventLoop (30);
         host->clearCalls();
     }
     return host;
@@ -112,9 +122,10 @@ const char* const checkedParameters[] = { "Mid Width", "Low/Mid", "High Mute", "
 
 // A host's own calls (program changes through the program parameter, a parameter change, a state
 // restore), each made holding the host's lock: the plug-in never calls the host's handler from
-// inside them, neither with its view attached to the host's run loop nor without a view. It asks
-// the host once, after the call, to read its values, and the controller then holds the program's
-// values.
+// inside them, neither with its view attached to the host's run loop nor without a view. With the
+// view it asks the host once, after the call, to read its values; without one it reports the
+// values that changed with the next block. The controller holds the program's values, and so do
+// the host's controls.
 TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
 {
     halvane::HalvaneProcessor reference;
@@ -141,10 +152,13 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
             EXPECT_EQ (during.reenteredRestarts, 0);
             EXPECT_EQ (during.reenteredEdits, 0);
 
-            EXPECT_EQ (waitForValuesChanged (*host), 1);
+            EXPECT_EQ (waitForValuesChanged (*host, withView), withView ? 1 : 0);
+            letHostCatchUp (*host);
             const auto after = host->getCalls();
             EXPECT_EQ (after.reenteredRestarts + after.reenteredEdits, 0);
             EXPECT_EQ (after.begins + after.performs + after.ends, 0) << "the program's values were announced as edits";
+            EXPECT_EQ (after.offUiThread + after.duringHostCalls, 0);
+            EXPECT_EQ (host->findStaleShownValues().joinIntoString (", ").toStdString(), "") << "the host shows other values than the plug-in's";
 
             reference.setCurrentProgram (program);
             for (const auto* name : checkedParameters)
@@ -178,7 +192,8 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
 // Program changes as hosts make them, back to back with no gap, from the host's UI thread or from a
 // worker thread, with the view attached to the host's run loop and without a view: every call
 // completes, none calls back into the host from inside, and afterwards the host is asked (on its
-// UI thread when it gave a run loop) to read the values, which are the last program's.
+// UI thread, by its run loop) to read the values or, without a view, told them with the next
+// blocks; they are the last program's.
 TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
 {
     const struct
@@ -216,15 +231,19 @@ TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
                 for (int i = 1; i <= changes; ++i)
                     refused += host->setProgram (i % count) ? 0 : 1;
             });
-            EXPECT_GE (waitForValuesChanged (*host), 1);
+            if (c.withView)
+                EXPECT_GE (waitForValuesChanged (*host), 1);
+            letHostCatchUp (*host);
         }
 
         const auto calls = host->getCalls();
         EXPECT_EQ (refused.load(), 0);
         EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
         EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0) << "the programs' values were announced as edits";
-        if (c.withView)
-            EXPECT_EQ (calls.offUiThread, 0) << "the host was called on another thread than its run loop's";
+        EXPECT_EQ (calls.offUiThread, 0) << "the host was called on another thread than its run loop's";
+        if (! c.withView)
+            EXPECT_EQ (calls.restarts, 0) << "the host was called without a run loop";
+        EXPECT_EQ (host->findStaleShownValues().joinIntoString (", ").toStdString(), "") << "the host shows other values than the plug-in's";
 
         const int last = changes % count;
         reference.setCurrentProgram (last);
@@ -240,8 +259,8 @@ TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
 
 // A restore as hosts make it (the component's state, then the controller's from the same bytes,
 // under the host's lock), with and without the view: neither call calls back into the host from
-// inside; afterwards the host is asked (on its UI thread when it gave a run loop) to read the
-// values, and the controller holds the restored ones.
+// inside; afterwards, with the view, the host is asked (on its UI thread, by its run loop) to read
+// the values, and the controller holds the restored ones, which the host shows.
 TEST (Vst3SdkHost, ARestoreThroughBothCallsNeverCallsBackFromInside)
 {
     for (const bool withView : { false, true })
@@ -268,15 +287,65 @@ TEST (Vst3SdkHost, ARestoreThroughBothCallsNeverCallsBackFromInside)
                 const Watchdog watchdog ("a restore", 60);
                 ASSERT_TRUE (host->setState (state));
                 EXPECT_EQ (host->getCalls().reenteredRestarts, 0) << "restartComponent from inside the host's call";
-                EXPECT_GE (waitForValuesChanged (*host), 1);
+                EXPECT_EQ (waitForValuesChanged (*host, withView), withView ? 1 : 0);
+                letHostCatchUp (*host);
             }
             const auto calls = host->getCalls();
             EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
             EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0);
-            if (withView)
-                EXPECT_EQ (calls.offUiThread, 0) << "the host was called on another thread than its run loop's";
+            EXPECT_EQ (calls.offUiThread + calls.duringHostCalls, 0) << "the host was called on another thread than its run loop's";
             EXPECT_NEAR (host->getParameter (width), 0.25, 1.0e-6) << "the controller does not hold the restored value";
+            EXPECT_EQ (host->findStaleShownValues().joinIntoString (", ").toStdString(), "");
         }
+    }
+}
+
+// A host that takes the view from its window and keeps it, to attach it again later: meanwhile it
+// still hears of the program changes it makes (with the blocks its engine runs) and shows their
+// values; attached again, the view asks it to read every value, and its editor follows the audio.
+TEST (Vst3SdkHost, AViewKeptAfterItsRemovalLeavesTheHostInformed)
+{
+    juce::String error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+    auto host = loadSdkHost();
+    ASSERT_NE (host, nullptr);
+    ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+    ASSERT_TRUE (host->processAudio (4));
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        host->detachView();
+        host->runEventLoop (50);
+        host->clearCalls();
+        for (const int program : { 3, 6 })
+        {
+            ASSERT_TRUE (host->setProgram (program));
+            letHostCatchUp (*host);
+            EXPECT_EQ (host->findStaleShownValues().joinIntoString (", ").toStdString(), "") << "program " << program;
+        }
+
+        ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        EXPECT_GE (waitForValuesChanged (*host), 1) << "the view's request never reached the host";
+        const auto calls = host->getCalls();
+        EXPECT_EQ (calls.offUiThread + calls.duringHostCalls + calls.reenteredRestarts, 0);
+
+        const auto area = host->getViewScreenBounds();
+        const auto play = [&host]
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                host->processAudio (4);
+                host->runEventLoop (40);
+            }
+        };
+        play();
+        const auto before = screen->grab (area);
+        play();
+        EXPECT_GT (vorltest::countDifferences (before, screen->grab (area)), 0) << "the editor stands still";
+        ASSERT_TRUE (host->setProgram (1));
+        letHostCatchUp (*host);
     }
 }
 
