@@ -15,7 +15,11 @@
 
 #include "plugin/HostChanges.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vorlplugin
 {
@@ -68,10 +72,119 @@ bool isSoundTrailer (const char* data, size_t size)
     return isWrittenPrivateData (sizeField - privateDataSize, (size_t) privateDataSize);
 }
 
+// The factory keeps its classes to itself; an explicit instantiation may name a private member
+// (access is not checked there), and this one hands out the member pointer to the list.
+struct ClassesOf
+{
+    friend constexpr auto member (ClassesOf);
+};
+
+template <typename Tag, auto memberPointer>
+struct ExposePrivate
+{
+    friend constexpr auto member (Tag) { return memberPointer; }
+};
+
+template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
+
+struct ComponentProcessorOf
+{
+    friend constexpr auto member (ComponentProcessorOf);
+};
+template struct ExposePrivate<ComponentProcessorOf, &juce::JuceVST3Component::comPluginInstance>;
+
+//==============================================================================
+// The values that a change the host started without reading them back (a program through the
+// program parameter) leaves for the host to hear as output parameter changes of the next block:
+// a flag per parameter of the wrapper's list. The block reports each flagged parameter's value
+// as it is then, so that an edit the host made since is what the host hears again, not the
+// program's value, which the host would hand back to the controller over its own edit.
+class PendingReports
+{
+public:
+    explicit PendingReports (juce::JuceAudioProcessor& wrappedIn)
+        : wrapped (wrappedIn),
+          ids (wrapped.getParamIDs().begin(), wrapped.getParamIDs().end()),
+          flags (new std::atomic<bool>[ids.size()])
+    {
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            flags[i] = false;
+            parameters.push_back (ids[i] == wrapped.getProgramParamID() ? nullptr : wrapped.getParamForVSTParamID (ids[i]));
+        }
+        const std::lock_guard<std::mutex> l (registryLock());
+        registry().push_back (this);
+    }
+
+    ~PendingReports()
+    {
+        const std::lock_guard<std::mutex> l (registryLock());
+        auto& all = registry();
+        all.erase (std::remove (all.begin(), all.end(), this), all.end());
+    }
+
+    // The parameters at these indices of the processor's wrapper go to the host with its next block.
+    static void mark (juce::AudioProcessor* processor, const std::vector<int>& indices)
+    {
+        const std::lock_guard<std::mutex> l (registryLock());
+        for (auto* reports : registry())
+            if (reports->wrapped.get() == processor)
+                for (const auto index : indices)
+                    if (juce::isPositiveAndBelow (index, (int) reports->ids.size()))
+                        reports->flags[(size_t) index].store (true, std::memory_order_release);
+    }
+
+    // Audio thread, after the block: no allocation, no lock.
+    void report (Vst::IParameterChanges& changes) noexcept
+    {
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            if (! flags[i].load (std::memory_order_relaxed) || ! flags[i].exchange (false, std::memory_order_acquire))
+                continue;
+            double value = 0.0;
+            if (parameters[i] != nullptr)
+                value = parameters[i]->getValue();
+            else if (auto* processor = wrapped.get(); processor != nullptr && processor->getNumPrograms() > 1)
+                value = (double) processor->getCurrentProgram() / (double) (processor->getNumPrograms() - 1);
+            int32 queueIndex = 0, pointIndex = 0;
+            if (auto* queue = changes.addParameterData (ids[i], queueIndex))
+                queue->addPoint (0, value, pointIndex);
+        }
+    }
+
+private:
+    static std::mutex& registryLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<PendingReports*>& registry()
+    {
+        static std::vector<PendingReports*> all;
+        return all;
+    }
+
+    juce::JuceAudioProcessor& wrapped;
+    const std::vector<Vst::ParamID> ids;
+    std::vector<juce::AudioProcessorParameter*> parameters; // null for the program parameter
+    const std::unique_ptr<std::atomic<bool>[]> flags;
+};
+
 class GuardedComponent final : public juce::JuceVST3Component
 {
 public:
-    using JuceVST3Component::JuceVST3Component;
+    explicit GuardedComponent (Vst::IHostApplication* host)
+        : JuceVST3Component (host), reports (*(this->*member (ComponentProcessorOf {})).get())
+    {
+    }
+
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        const auto result = JuceVST3Component::process (data);
+        if (data.outputParameterChanges != nullptr)
+            reports.report (*data.outputParameterChanges);
+        return result;
+    }
 
     // Reads the whole stream (no more than the wrapper itself takes), and hands the wrapper the
     // same bytes in a stream of their own only when the trailer is sound. The bytes of a read that
@@ -107,6 +220,9 @@ public:
             new MemoryStream (const_cast<void*> (bytes.getData()), (TSize) bytes.getDataSize()), false);
         return JuceVST3Component::setState (copy.get());
     }
+
+private:
+    PendingReports reports;
 };
 
 FUnknown* createGuardedComponent (Vst::IHostApplication* host)
@@ -180,15 +296,15 @@ public:
         change();
     }
 
-    // The reported values go out as output parameter changes of the next block (JUCE's cache of
-    // changed values, indexed as the wrapper's list of IDs); the host hands them back to the
-    // controller, which holds them already.
+    // The values that changed go out with the next block (PendingReports); the host hands them
+    // back to the controller, which holds them already.
     void followProcessor (bool reportValues) override
     {
         juce::VSTComSmartPtr<juce::JuceAudioProcessor> wrapped;
         auto* instance = getPluginInstance();
         if (instance != nullptr && wrapped.loadFrom (static_cast<Vst::IEditController*> (this)))
         {
+            std::vector<int> changed;
             const auto& ids = wrapped->getParamIDs();
             for (int index = 0; index < ids.size(); ++index)
             {
@@ -196,10 +312,12 @@ public:
                 const auto value = id == wrapped->getProgramParamID()
                                        ? plainParamToNormalized (id, instance->getCurrentProgram())
                                        : (double) wrapped->getParamForVSTParamID (id)->getValue();
-                if (reportValues && value != Vst::EditController::getParamNormalized (id))
-                    wrapped->setParameterValue (index, (float) value);
+                if (value != Vst::EditController::getParamNormalized (id))
+                    changed.push_back (index);
                 Vst::EditController::setParamNormalized (id, value);
             }
+            if (reportValues)
+                PendingReports::mark (instance, changed);
         }
         notifier->request (Vst::kParamValuesChanged);
     }
@@ -218,21 +336,6 @@ private:
 
     const std::shared_ptr<HostNotifier> notifier = std::make_shared<HostNotifier>();
 };
-
-// The factory keeps its classes to itself; an explicit instantiation may name a private member
-// (access is not checked there), and this one hands out the member pointer to the list.
-struct ClassesOf
-{
-    friend constexpr auto member (ClassesOf);
-};
-
-template <typename Tag, auto memberPointer>
-struct ExposePrivate
-{
-    friend constexpr auto member (Tag) { return memberPointer; }
-};
-
-template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
 
 } // namespace vorlplugin
 
@@ -281,18 +384,6 @@ extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFac
 namespace vorlplugin
 {
 
-struct RunLoopsOf
-{
-    friend constexpr auto member (RunLoopsOf);
-};
-template struct ExposePrivate<RunLoopsOf, &juce::EventHandler::hostRunLoops>;
-
-struct MessageThreadStateOf
-{
-    friend constexpr auto member (MessageThreadStateOf);
-};
-template struct ExposePrivate<MessageThreadStateOf, &juce::EventHandler::hostMessageThreadState>;
-
 struct ControllerProcessorOf
 {
     friend constexpr auto member (ControllerProcessorOf);
@@ -314,6 +405,19 @@ struct ExposeType
 
 template struct ExposeType<ViewClassOf, juce::JuceVST3EditController::JuceVST3Editor>;
 using WrapperView = std::remove_pointer_t<decltype (type (ViewClassOf {}))>;
+
+#if JUCE_LINUX || JUCE_BSD
+struct RunLoopsOf
+{
+    friend constexpr auto member (RunLoopsOf);
+};
+template struct ExposePrivate<RunLoopsOf, &juce::EventHandler::hostRunLoops>;
+
+struct MessageThreadStateOf
+{
+    friend constexpr auto member (MessageThreadStateOf);
+};
+template struct ExposePrivate<MessageThreadStateOf, &juce::EventHandler::hostMessageThreadState>;
 
 // One view's handler of JUCE's descriptors, reference counted as the host may hold it.
 class DescriptorHandler final : public Linux::IEventHandler
@@ -470,6 +574,14 @@ bool isInsideHostRunLoop()
     return HostLoops::get().servesThisThread();
 }
 
+#else
+// The host's UI thread is the message thread, whose messages the host's own loop serves.
+bool isInsideHostRunLoop()
+{
+    return juce::MessageManager::getInstance()->isThisTheMessageThread();
+}
+#endif
+
 class GuardedView final : public WrapperView
 {
 public:
@@ -478,25 +590,31 @@ public:
     {
     }
 
+#if JUCE_LINUX || JUCE_BSD
     ~GuardedView() override { HostLoops::get().detach (this); }
+#endif
 
     tresult PLUGIN_API attached (void* parent, FIDString type) override
     {
         const auto result = WrapperView::attached (parent, type);
         if (result == kResultTrue)
         {
+#if JUCE_LINUX || JUCE_BSD
             HostLoops::get().attach (this, plugFrame);
+#endif
             controller.flushHostRequests();
         }
         return result;
     }
 
+#if JUCE_LINUX || JUCE_BSD
     tresult PLUGIN_API removed() override
     {
         const auto result = WrapperView::removed();
         HostLoops::get().detach (this);
         return result;
     }
+#endif
 
 private:
     GuardedController& controller; // the wrapper's view holds a reference to it

@@ -105,6 +105,16 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
 }
 
 // "name: text" of every parameter, as the host reads them.
+// JUCE's hosting keeps a copy of the values that follows the plug-in's restartComponent alone,
+// which the plug-in makes on the run loop of an open view, not the values it reports with its
+// blocks; without a view the host reads them back by restoring the plug-in's own state. (What a
+// DAW shows after a program change is checked through the SDK host.)
+void readValuesBack (HostedPlugin& plugin)
+{
+    juce::String error;
+    EXPECT_TRUE (plugin.setState (plugin.getState(), error)) << error;
+}
+
 std::vector<std::string> hostedTexts (const HostedPlugin& plugin)
 {
     std::vector<std::string> texts;
@@ -279,9 +289,11 @@ TEST (Vst3BoundaryPrograms, AHostProgramChangeLoadsThePreset)
     juce::String error;
     ASSERT_TRUE (plugin->setProgram (1, error)) << error;
     EXPECT_EQ (plugin->getCurrentProgram(), 1);
+    readValuesBack (*plugin);
     EXPECT_EQ (plugin->getText (hostedParameterIndex (*plugin, "Mid Width")), "130 %");
 
-    // Every value the host reads after each program change is the processor's own for that program.
+    // Every value the plug-in holds after each program change is the processor's own for that
+    // program.
     halvane::HalvaneProcessor processor;
     for (const int program : { 1, 4, 0, 8, 3 })
     {
@@ -289,6 +301,7 @@ TEST (Vst3BoundaryPrograms, AHostProgramChangeLoadsThePreset)
         ASSERT_TRUE (plugin->setProgram (program, error)) << error;
         processor.setCurrentProgram (program);
         EXPECT_EQ (plugin->getCurrentProgram(), program);
+        readValuesBack (*plugin);
         EXPECT_EQ (hostedTexts (*plugin), inProcessTexts (processor));
     }
 
@@ -368,6 +381,7 @@ TEST (Vst3BoundaryState, AStateMovedToASecondInstanceGivesTheSameOutput)
 
     juce::String error;
     ASSERT_TRUE (first->setProgram (2, error)) << error;
+    readValuesBack (*first);
     setHosted (*first, { { "High Width", "150" }, { "Output", "-3" } });
 
     ASSERT_TRUE (second->setState (first->getState(), error)) << error;
@@ -409,7 +423,10 @@ std::unique_ptr<HostedPlugin> loadEditedPlugin()
     if (plugin != nullptr && ! plugin->setProgram (5, error))
         ADD_FAILURE() << error;
     if (plugin != nullptr)
+    {
+        readValuesBack (*plugin);
         setHosted (*plugin, { { "Mid Width", "70" } });
+    }
     return plugin;
 }
 

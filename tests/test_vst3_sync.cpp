@@ -1,11 +1,13 @@
 // The host, the VST3 wrapper and the processor agree on every parameter value after program
 // changes, state restores, user presets, undo, redo and Randomise. The boundary tests load the
 // built bundle with the test host acting as a plain host: it changes programs and restores
-// states without processing a block, pumping messages or reloading a state afterwards.
+// states without processing a block, pumping messages or reloading a state afterwards. What a
+// host shows after a program change it made is checked in the SDK host (testhost/SdkHost.h).
 
 #include "product/processor/HalvaneProcessor.h"
 #include "support/HostedPlugins.h"
 #include "support/ProcessorHelpers.h"
+#include "testhost/SdkHost.h"
 #include "testhost/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -114,26 +116,45 @@ TEST (Vst3Sync, AnEditAfterProgramChangesIsKeptThroughBlocksAndASavedState)
             }
 }
 
-// Every parameter the host reads after a program change is the program's value, without a block.
-TEST (Vst3Sync, AProgramChangeReachesTheHostWithoutABlock)
+// A host's program changes through the program parameter, without a view: JUCE's hosting takes in
+// none of the values that the plug-in reports with its blocks (its copy follows a restartComponent
+// alone, which the plug-in makes on the run loop of an open view), so the host here is the SDK
+// host, which shows values as a DAW's generic controls do.
+std::unique_ptr<vorlhost::SdkHost> loadSdkHost()
 {
-    const auto plugin = loadBuiltPlugin();
-    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    auto host = vorlhost::SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
+    EXPECT_NE (host, nullptr) << error;
+    return host;
+}
+
+// Every parameter a host shows after a program change is the program's value once the next block
+// has run, and after a host edit made in between the block the host's edit stays.
+TEST (Vst3Sync, AProgramChangeReachesTheHostWithTheNextBlock)
+{
+    const auto host = loadSdkHost();
+    ASSERT_NE (host, nullptr);
     halvane::HalvaneProcessor reference;
 
-    juce::String error;
     for (const int program : { 2, 1, 5, 0 })
     {
         SCOPED_TRACE (program);
-        ASSERT_TRUE (plugin->setProgram (program, error)) << error;
+        ASSERT_TRUE (host->setProgram (program));
+        ASSERT_TRUE (host->processAudio (1));
         reference.setCurrentProgram (program);
-
-        const auto expected = vorltest::rangedParameters (reference);
-        const auto hosted = plugin->getParameters();
-        ASSERT_EQ (hosted.size(), expected.size());
-        for (size_t i = 0; i < hosted.size(); ++i)
-            EXPECT_EQ (plugin->getValue (hosted[i].index), expected[i]->getValue()) << hosted[i].name;
+        for (auto* parameter : vorltest::rangedParameters (reference))
+        {
+            const auto name = parameter->getName (128);
+            EXPECT_EQ ((float) host->getShownValue (host->findParameter (name)), parameter->getValue()) << name;
+        }
     }
+
+    const auto width = host->findParameter ("Mid Width");
+    ASSERT_TRUE (host->setProgram (1));
+    ASSERT_TRUE (host->setParameter (width, 0.123));
+    ASSERT_TRUE (host->processAudio (2));
+    EXPECT_NEAR (host->getShownValue (width), 0.123, 1.0e-6);
+    EXPECT_NEAR (host->getParameter (width), 0.123, 1.0e-6) << "the program's value came back over the host's edit";
 }
 
 //==============================================================================
@@ -144,6 +165,8 @@ TEST (Vst3Sync, RestoresAndProgramLoadsLeaveNoInBetweenValueForTheHost)
 {
     const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
+    const auto sdkHost = loadSdkHost();
+    ASSERT_NE (sdkHost, nullptr);
     juce::String error;
 
     for (const auto& between : betweens)
@@ -168,14 +191,17 @@ TEST (Vst3Sync, RestoresAndProgramLoadsLeaveNoInBetweenValueForTheHost)
                 EXPECT_EQ (plugin->getValue (index), savedAt) << "restore then a block, saved at " << savedAt;
             }
 
-            // Program load ("Init" holds every default).
-            ASSERT_TRUE (plugin->setProgram (1, error)) << error;
-            ASSERT_TRUE (plugin->setValue (index, value));
-            ASSERT_TRUE (plugin->setProgram (0, error)) << error;
+            // Program load ("Init" holds every default), shown by a host that takes in the
+            // values reported with the next block.
+            const auto id = sdkHost->findParameter (between.name);
+            ASSERT_TRUE (sdkHost->setProgram (1));
+            ASSERT_TRUE (sdkHost->setParameter (id, value));
+            ASSERT_TRUE (sdkHost->setProgram (0));
+            ASSERT_TRUE (sdkHost->processAudio (1));
             const auto defaultValue = plugin->getParameters()[(size_t) index].defaultValue;
-            EXPECT_EQ (plugin->getValue (index), defaultValue) << "program load";
-            processBlocks (*plugin, 1);
-            EXPECT_EQ (plugin->getValue (index), defaultValue) << "program load then a block";
+            EXPECT_EQ ((float) sdkHost->getShownValue (id), defaultValue) << "program load then a block";
+            ASSERT_TRUE (sdkHost->processAudio (1));
+            EXPECT_EQ ((float) sdkHost->getShownValue (id), defaultValue) << "program load then two blocks";
         }
     }
 }

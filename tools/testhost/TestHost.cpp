@@ -557,8 +557,9 @@ bool HostedPlugin::setProgram (int index, juce::String& error)
         return true;
     }
 
-    // The plug-in answers a program change by asking the host to read every value again, after
-    // the host's call has returned; a host's event loop runs until it does.
+    // With its view attached to the host's run loop, the plug-in answers a program change by
+    // asking the host to read every value again, after the host's call has returned; a host's
+    // event loop runs a while for it.
     struct Answer : juce::AudioProcessorListener
     {
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
@@ -568,15 +569,9 @@ bool HostedPlugin::setProgram (int index, juce::String& error)
 
     instance->addListener (&answer);
     instance->setCurrentProgram (index);
-    for (int waited = 0; ! answer.answered && waited < 2000; waited += 5)
+    for (int waited = 0; ! answer.answered && waited < 100; waited += 5)
         pumpMessages (5);
     instance->removeListener (&answer);
-
-    if (! answer.answered)
-    {
-        error = "the plug-in did not ask the host to read its values after the program change";
-        return false;
-    }
     return true;
 }
 
