@@ -563,10 +563,17 @@ private:
     std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> messageThread; // while any
 };
 
+// A host may let go of the view, and of the last instance, from inside a call the plug-in makes
+// here (restartComponent): this handler and JUCE stay until JUCE's dispatch has returned.
 void PLUGIN_API DescriptorHandler::onFDIsSet (Linux::FileDescriptor fd)
 {
-    HostLoops::get().takeMessages();
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    addRef();
+    {
+        const juce::ScopedJuceInitialiser_GUI keepJuce;
+        HostLoops::get().takeMessages();
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    }
+    release();
 }
 
 bool isInsideHostRunLoop()

@@ -528,6 +528,8 @@ struct SdkHost::Impl : public Vst::IHostApplication,
             // As a DAW's controls follow: every value read again, here.
             if ((flags & Vst::kParamValuesChanged) != 0 && controller != nullptr)
                 readShownValues();
+            if (options.duringRestart)
+                options.duringRestart();
             return kResultOk;
         });
     }

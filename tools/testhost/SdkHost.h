@@ -35,6 +35,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,9 @@ public:
         bool handlerWaitsForUiThread = false;
         // Every handler call takes this long.
         int handlerMilliseconds = 0;
+        // Runs inside restartComponent (on the thread that answers it), as a host that removes
+        // the plug-in there.
+        std::function<void()> duringRestart;
     };
 
     // Loads the bundle's module (once per process) and makes one instance. Null with a reason.

@@ -235,6 +235,7 @@ struct UnloadCase
     const char* name;
     enum class Editor { never, openedAndClosed, openAtRemoval } editor;
     bool fromWorker; // the program changes come from a worker thread
+    bool removedInsideRestart = false; // the host lets go of the instance inside restartComponent
 };
 
 const UnloadCase unloadCases[] = {
@@ -243,6 +244,7 @@ const UnloadCase unloadCases[] = {
     { "editor opened and closed", UnloadCase::Editor::openedAndClosed, false },
     { "editor open at removal", UnloadCase::Editor::openAtRemoval, false },
     { "editor open at removal, worker thread", UnloadCase::Editor::openAtRemoval, true },
+    { "editor open, removed inside restartComponent", UnloadCase::Editor::openAtRemoval, false, true },
 };
 
 // What the child process does: a host that removes the plug-in right after a burst of program
@@ -259,7 +261,15 @@ void runUnload (const UnloadCase& c)
     SdkHost::Options options;
     options.handlerWaitsForUiThread = true;
     options.handlerMilliseconds = 20;
-    auto host = SdkHost::load (*module, error, options);
+    std::unique_ptr<SdkHost> host;
+    bool removing = false;
+    if (c.removedInsideRestart)
+        options.duringRestart = [&]
+        {
+            if (removing)
+                host->release();
+        };
+    host = SdkHost::load (*module, error, options);
     ASSERT_NE (host, nullptr) << error;
     EXPECT_TRUE (host->processAudio (10));
     if (c.editor != UnloadCase::Editor::never)
@@ -274,6 +284,14 @@ void runUnload (const UnloadCase& c)
     }
 
     const int count = host->getNumPrograms();
+    if (c.removedInsideRestart)
+    {
+        removing = true;
+        host->setProgram (3);
+        for (int i = 0; i < 100 && host->isViewOpen(); ++i)
+            host->runEventLoop (10);
+        ASSERT_FALSE (host->isViewOpen()) << "the plug-in never asked the host to read its values";
+    }
     const auto changes = [&]
     {
         for (int i = 1; i <= 30; ++i)
@@ -282,7 +300,10 @@ void runUnload (const UnloadCase& c)
             juce::Thread::sleep (3);
         }
     };
-    if (c.fromWorker)
+    if (c.removedInsideRestart)
+    {
+    }
+    else if (c.fromWorker)
     {
         std::thread worker (changes);
         for (int i = 0; i < 40; ++i)
