@@ -15,6 +15,8 @@
 
 #include "plugin/HostChanges.h"
 
+#include "framework/processor/BaseProcessor.h"
+
 #include <cstring>
 
 namespace vorlplugin
@@ -107,6 +109,16 @@ public:
             new MemoryStream (const_cast<void*> (bytes.getData()), (TSize) bytes.getDataSize()), false);
         return JuceVST3Component::setState (copy.get());
     }
+
+    // The block's parameter changes are the host's, whatever thread it processes on.
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        const tessary::BaseProcessor::HostBlock fromHost (processor);
+        return JuceVST3Component::process (data);
+    }
+
+private:
+    tessary::BaseProcessor* const processor = dynamic_cast<tessary::BaseProcessor*> (&getPluginInstance());
 };
 
 FUnknown* createGuardedComponent (Vst::IHostApplication* host)
@@ -146,6 +158,16 @@ public:
     {
         notifier->setHandler (nullptr);
         return JuceVST3EditController::terminate();
+    }
+
+    // The host's own edits (its controls, its automation, a program it picks): every value they
+    // set is the host's, on whichever thread the host calls. The wrapper's own calls (after an
+    // edit in the editor, and followProcessor below) name the base class's function and do not
+    // come here.
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        const tessary::BaseProcessor::HostValues fromHost;
+        return JuceVST3EditController::setParamNormalized (id, value);
     }
 
     // What the wrapper's own does, with the host told after its call.

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -200,6 +201,64 @@ private:
     };
     std::vector<Timer> timers;
 };
+
+// One block's parameter changes, one point each at the block's start, in storage of a fixed size
+// as a host's audio thread keeps them.
+class BlockChanges final : public Vst::IParameterChanges
+{
+public:
+    VORL_HOST_REFCOUNT
+
+    class Queue final : public Vst::IParamValueQueue
+    {
+    public:
+        VORL_HOST_REFCOUNT
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        {
+            *obj = sameIid (iid, FUnknown::iid) || sameIid (iid, Vst::IParamValueQueue::iid) ? this : nullptr;
+            return *obj != nullptr ? kResultOk : kNoInterface;
+        }
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return 1; }
+        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
+        {
+            if (index != 0)
+                return kResultFalse;
+            sampleOffset = 0;
+            v = value;
+            return kResultTrue;
+        }
+        tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32& index) override
+        {
+            index = -1;
+            return kResultFalse;
+        }
+
+        Vst::ParamID id = 0;
+        Vst::ParamValue value = 0.0;
+    };
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        *obj = sameIid (iid, FUnknown::iid) || sameIid (iid, Vst::IParameterChanges::iid) ? this : nullptr;
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+    int32 PLUGIN_API getParameterCount() override { return count; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < count ? &queues[(size_t) index] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32& index) override
+    {
+        index = -1;
+        return nullptr;
+    }
+
+    static constexpr size_t capacity = 16;
+    std::array<Queue, capacity> queues;
+    int32 count = 0;
+};
 } // namespace
 
 //==============================================================================
@@ -332,6 +391,10 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     Vst::IConnectionPoint* controllerPoint = nullptr;
 
     Vst::IAudioProcessor* processor = nullptr; // set once processing has started
+    // One block, with the host's parameter changes; adds the output's energy.
+    bool process (const std::vector<ParameterChange>& changes, double& energy, bool withAudio = true);
+    bool playing = false;
+    double playedSamples = 0.0;
 
     IPlugView* view = nullptr;
     XScreen* screen = nullptr;
@@ -624,8 +687,36 @@ void SdkHost::runEventLoop (int milliseconds)
 
 bool SdkHost::processAudio (int numBlocks)
 {
-    auto& x = *impl;
+    double energy = 0.0;
+    for (int block = 0; block < numBlocks; ++block)
+        if (! impl->process ({}, energy))
+            return false;
+    return energy > 0.0;
+}
+
+bool SdkHost::processAudio (const std::vector<ParameterChange>& changes)
+{
+    double energy = 0.0;
+    return impl->process (changes, energy);
+}
+
+void SdkHost::setPlaying (bool playing)
+{
+    impl->playing = playing;
+}
+
+bool SdkHost::flushParameters (const std::vector<ParameterChange>& changes)
+{
+    double energy = 0.0;
+    return impl->process (changes, energy, false);
+}
+
+bool SdkHost::Impl::process (const std::vector<ParameterChange>& changes, double& energy, bool withAudio)
+{
+    auto& x = *this;
     constexpr int blockSize = 512;
+    if (changes.size() > BlockChanges::capacity)
+        return false;
     if (x.processor == nullptr)
     {
         Vst::IAudioProcessor* processor = nullptr;
@@ -650,34 +741,57 @@ bool SdkHost::processAudio (int numBlocks)
     float* inChannels[] = { in[0], in[1] };
     float* outChannels[] = { out[0], out[1] };
     juce::Random random (1);
-    double energy = 0.0;
-    for (int block = 0; block < numBlocks; ++block)
+    for (auto* channel : inChannels)
+        for (int i = 0; i < blockSize; ++i)
+            channel[i] = random.nextFloat() * 0.5f - 0.25f;
+    Vst::AudioBusBuffers input {}, output {};
+    input.numChannels = output.numChannels = 2;
+    input.channelBuffers32 = inChannels;
+    output.channelBuffers32 = outChannels;
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    if (withAudio)
     {
-        for (auto* channel : inChannels)
-            for (int i = 0; i < blockSize; ++i)
-                channel[i] = random.nextFloat() * 0.5f - 0.25f;
-        Vst::AudioBusBuffers input {}, output {};
-        input.numChannels = output.numChannels = 2;
-        input.channelBuffers32 = inChannels;
-        output.channelBuffers32 = outChannels;
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = blockSize;
         data.numInputs = data.numOutputs = 1;
         data.inputs = &input;
         data.outputs = &output;
-        if (x.processor->process (data) != kResultOk)
-            return false;
-        for (auto* channel : outChannels)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                if (! std::isfinite (channel[i]))
-                    return false;
-                energy += (double) channel[i] * channel[i];
-            }
     }
-    return energy > 0.0;
+
+    BlockChanges blockChanges;
+    for (const auto& change : changes)
+    {
+        auto& queue = blockChanges.queues[(size_t) blockChanges.count++];
+        queue.id = change.id;
+        queue.value = change.normalised;
+    }
+    if (blockChanges.count > 0)
+        data.inputParameterChanges = &blockChanges;
+
+    Vst::ProcessContext context {};
+    if (x.playing)
+    {
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+        context.sampleRate = 48000.0;
+        context.tempo = 120.0;
+        context.projectTimeSamples = (int64) x.playedSamples;
+        x.playedSamples += blockSize;
+        data.processContext = &context;
+    }
+
+    if (x.processor->process (data) != kResultOk)
+        return false;
+    if (! withAudio)
+        return true;
+    for (auto* channel : outChannels)
+        for (int i = 0; i < blockSize; ++i)
+        {
+            if (! std::isfinite (channel[i]))
+                return false;
+            energy += (double) channel[i] * channel[i];
+        }
+    return true;
 }
 
 } // namespace vorlhost
