@@ -15,6 +15,8 @@
 
 #include "plugin/HostChanges.h"
 
+#include "framework/processor/BaseProcessor.h"
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -178,9 +180,15 @@ public:
     {
     }
 
+    // The block's parameter changes are the host's, whatever thread it processes on; what a
+    // program change left to report goes out after it.
     tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
-        const auto result = JuceVST3Component::process (data);
+        tresult result = kResultFalse;
+        {
+            const tessary::BaseProcessor::HostBlock fromHost (processor);
+            result = JuceVST3Component::process (data);
+        }
         if (data.outputParameterChanges != nullptr)
             reports.report (*data.outputParameterChanges);
         return result;
@@ -222,6 +230,7 @@ public:
     }
 
 private:
+    tessary::BaseProcessor* const processor = dynamic_cast<tessary::BaseProcessor*> (&getPluginInstance());
     PendingReports reports;
 };
 
@@ -262,6 +271,16 @@ public:
     {
         notifier->setHandler (nullptr);
         return JuceVST3EditController::terminate();
+    }
+
+    // The host's own edits (its controls, its automation, a program it picks): every value they
+    // set is the host's, on whichever thread the host calls. The wrapper's own calls (after an
+    // edit in the editor, and followProcessor below) name the base class's function and do not
+    // come here.
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        const tessary::BaseProcessor::HostValues fromHost;
+        return JuceVST3EditController::setParamNormalized (id, value);
     }
 
     // What the wrapper's own does, with the host told after its call.

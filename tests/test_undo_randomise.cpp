@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace
@@ -232,8 +233,8 @@ TEST (Undo, UndoAndRedoAtTheEndsChangeNothing)
     EXPECT_GE (changes.count, 1);
 }
 
-// The host's automation as the VST3 wrapper plays it: values set on the audio thread, outside
-// any gesture. Every call plays a value that no earlier one played.
+// The host's automation as the VST3 wrapper plays it: values set on the audio thread inside the
+// host's block. Every call plays a value that no earlier one played.
 struct Automation
 {
     void play (tessary::BaseProcessor& p, const std::vector<const char*>& ids)
@@ -241,6 +242,7 @@ struct Automation
         value = value > 0.8f ? 0.1f : value + 0.0137f;
         std::thread audio ([&]
         {
+            const tessary::BaseProcessor::HostBlock block (&p);
             for (const auto* id : ids)
             {
                 auto& parameter = param (p, id);
@@ -335,6 +337,181 @@ INSTANTIATE_TEST_SUITE_P (
         auto name = juce::String (info.param.label).toUpperCase().retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
         return name.toStdString();
     });
+
+// The entry the history stands at follows the host: once the user's own action moves a parameter
+// that the host then sets again, the step before the user's next edit of it holds the host's
+// value. (Automation lanes in Play put a parameter back after the plug-in's undo moved it; a
+// Random after that, then Undo, gave back the value of the undo step before.)
+struct HostValueBeforeAnEditCase
+{
+    const char* label;
+    bool userStepFirst; // the user's own step on the parameter, then Undo, before the host sets it
+    bool hostFirst;     // the host sets it before that step
+};
+
+void PrintTo (const HostValueBeforeAnEditCase& c, std::ostream* os) { *os << c.label; }
+
+class UndoAfterTheHostsValue : public ::testing::TestWithParam<HostValueBeforeAnEditCase> {};
+
+TEST_P (UndoAfterTheHostsValue, UndoOfTheUsersNextEditGivesBackTheHostsValue)
+{
+    const auto& c = GetParam();
+    halvane::HalvaneProcessor p;
+    p.setRandomAmount (1.0f);
+    Automation automation;
+    auto& xLow = param (p, "xLow");
+    p.pushUndoSnapshot();
+
+    if (c.hostFirst)
+        automation.play (p, { "xLow" });
+    if (c.userStepFirst)
+    {
+        p.performWithUndo ([&] { tessary::setWithGesture (xLow, 0.95f); });
+        p.undo(); // the plug-in itself moves the parameter
+        if (c.hostFirst)
+            EXPECT_NEAR (xLow.getValue(), automation.value, 1.0e-5f) << "the value before the user's step";
+    }
+    automation.play (p, { "xLow" }); // the host puts it back
+    const float host = automation.value;
+
+    p.randomize();
+    ASSERT_GT (std::abs (xLow.getValue() - host), 1.0e-3f) << "Random moves the parameter";
+    p.undo();
+    EXPECT_NEAR (xLow.getValue(), host, 1.0e-5f);
+    p.redo();
+    p.undo();
+    EXPECT_NEAR (xLow.getValue(), host, 1.0e-5f) << "after a redo";
+    pump();
+}
+
+INSTANTIATE_TEST_SUITE_P (Undo, UndoAfterTheHostsValue,
+                          ::testing::Values (HostValueBeforeAnEditCase { "host only", false, false },
+                                             HostValueBeforeAnEditCase { "undo step, then the host", true, false },
+                                             HostValueBeforeAnEditCase { "host, undo step, host", true, true }),
+                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
+
+// The user moves a knob, the host sets another parameter the way a case says, the user presses
+// Undo: the knob goes back, the host's value stays, whatever thread the host's value came on.
+struct HostSourceCase
+{
+    const char* label;
+    std::function<void (halvane::HalvaneProcessor&, juce::RangedAudioParameter&, float)> set;
+};
+
+void PrintTo (const HostSourceCase& c, std::ostream* os) { *os << c.label; }
+
+// As the wrapper's edit controller and its process() set a value the host gives them.
+void setThroughController (juce::RangedAudioParameter& parameter, float value)
+{
+    const tessary::BaseProcessor::HostValues fromHost;
+    if (parameter.getValue() != value)
+        parameter.setValueNotifyingHost (value);
+}
+
+void setInBlock (tessary::BaseProcessor& p, juce::RangedAudioParameter& parameter, float value)
+{
+    std::thread audio ([&]
+    {
+        const tessary::BaseProcessor::HostBlock block (&p);
+        if (parameter.getValue() != value)
+        {
+            parameter.setValue (value);
+            parameter.sendValueChangedMessageToListeners (value);
+        }
+    });
+    audio.join();
+}
+
+class UndoWithHostSources : public ::testing::TestWithParam<HostSourceCase> {};
+
+TEST_P (UndoWithHostSources, UndoTakesBackTheKnobAndLeavesTheHostsValue)
+{
+    const auto& c = GetParam();
+    halvane::HalvaneProcessor p;
+    auto& knob = param (p, "loPos");
+    auto& host = param (p, "loVol");
+    p.pushUndoSnapshot();
+
+    tessary::setWithGesture (knob, 0.75f); // as the knob's attachment does, on the message thread
+    c.set (p, host, 0.123f);
+    ASSERT_NEAR (host.getValue(), 0.123f, 1.0e-6f);
+
+    EXPECT_TRUE (p.canUndo());
+    p.undo();
+    EXPECT_NEAR (knob.getValue(), 0.5f, 1.0e-6f) << "the user's knob";
+    EXPECT_NEAR (host.getValue(), 0.123f, 1.0e-6f) << "the host's value";
+    EXPECT_FALSE (p.canUndo());
+    p.redo();
+    EXPECT_NEAR (knob.getValue(), 0.75f, 1.0e-6f);
+    EXPECT_NEAR (host.getValue(), 0.123f, 1.0e-6f);
+    pump();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Undo, UndoWithHostSources,
+    ::testing::Values (
+        HostSourceCase { "the controller on the message thread", [] (auto&, auto& parameter, float v) { setThroughController (parameter, v); } },
+        HostSourceCase { "the controller on another thread",
+                         [] (auto&, auto& parameter, float v)
+                         {
+                             std::thread host ([&] { setThroughController (parameter, v); });
+                             host.join();
+                         } },
+        HostSourceCase { "the controller, then the next block",
+                         [] (auto& p, auto& parameter, float v)
+                         {
+                             setThroughController (parameter, v);
+                             setInBlock (p, parameter, v);
+                         } },
+        HostSourceCase { "the next block, then the controller",
+                         [] (auto& p, auto& parameter, float v)
+                         {
+                             setInBlock (p, parameter, v);
+                             setThroughController (parameter, v);
+                         } },
+        HostSourceCase { "a block on the message thread", [] (auto& p, auto& parameter, float v)
+                         {
+                             const tessary::BaseProcessor::HostBlock block (&p);
+                             parameter.setValueNotifyingHost (v);
+                         } },
+        HostSourceCase { "automation inside a gesture of the editor's that never ends",
+                         [] (auto& p, auto& parameter, float v)
+                         {
+                             parameter.beginChangeGesture();
+                             setInBlock (p, parameter, v);
+                         } },
+        HostSourceCase { "a controller call inside a gesture of the host's",
+                         [] (auto&, auto& parameter, float v)
+                         {
+                             const tessary::BaseProcessor::HostValues fromHost;
+                             tessary::setWithGesture (parameter, v);
+                         } }),
+    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+
+// A restore's values are the host's, and it starts the history afresh: Undo then takes back only
+// what the user did after it.
+TEST (Undo, ARestoresValuesStayAndTheHistoryStartsFromThem)
+{
+    halvane::HalvaneProcessor source;
+    param (source, "loVol").setValueNotifyingHost (0.123f);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    halvane::HalvaneProcessor p;
+    p.pushUndoSnapshot();
+    tessary::setWithGesture (param (p, "loPos"), 0.75f);
+    std::thread host ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+    pump();
+    EXPECT_FALSE (p.canUndo());
+
+    tessary::setWithGesture (param (p, "midPos"), 0.25f);
+    p.undo();
+    EXPECT_NEAR (param (p, "midPos").getValue(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (param (p, "loPos").getValue(), 0.5f, 1.0e-6f) << "the restored value";
+    EXPECT_NEAR (param (p, "loVol").getValue(), 0.123f, 1.0e-6f) << "the restored value";
+    pump();
+}
 
 TEST (Undo, SnapshotLeavesOutRandomAmountAndPresetName)
 {

@@ -13,6 +13,11 @@ namespace
 {
 constexpr double defaultRandomAmount = (double) 0.3f;
 constexpr double varyGlideSeconds = 0.03;
+
+// The HostValues scopes open on this thread. Never touched on the audio thread inside a host's
+// block (valueComesFromHost asks there first): the first touch of a thread-local variable of a
+// loaded module on a new thread may allocate.
+thread_local int hostValueScopes = 0;
 } // namespace
 
 BaseProcessor::BaseProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -244,7 +249,13 @@ void BaseProcessor::parameterValueChanged (int parameterIndex, float newValue)
 
     notifiedValues[(size_t) parameterIndex]->store (newValue, std::memory_order_relaxed);
     auto& source = valueSources[(size_t) parameterIndex];
-    source.setOutsideGestureBy.store (source.openGestures.load() > 0 ? nullptr : juce::Thread::getCurrentThreadId());
+    const bool fromHost = valueComesFromHost();
+    if (fromHost)
+    {
+        source.hostValue.store (newValue);
+        source.hostSetSinceTaken.store (true);
+    }
+    source.fromHost.store (fromHost);
     const float plain = ranged->convertFrom0to1 (newValue);
     const float offset = parameterIndex < VaryEngine::capacity
                              ? varyOffsets[(size_t) parameterIndex].load (std::memory_order_relaxed)
@@ -253,24 +264,45 @@ void BaseProcessor::parameterValueChanged (int parameterIndex, float newValue)
                                                      std::memory_order_relaxed);
 }
 
-void BaseProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+void BaseProcessor::parameterGestureChanged (int, bool)
 {
-    if (parameterIndex < 0 || parameterIndex >= getParameters().size())
-        return;
+    // A gesture tells nothing of where a value comes from: the host's values may arrive inside one
+    // (its edit controller's), the user's outside one, and a gesture need not end.
+}
 
-    auto& open = valueSources[(size_t) parameterIndex].openGestures;
-    if (gestureIsStarting)
-        ++open;
-    else
-        for (int n = open.load(); n > 0 && ! open.compare_exchange_weak (n, n - 1);)
-        {
-        }
+BaseProcessor::HostValues::HostValues() noexcept
+{
+    ++hostValueScopes;
+}
+
+BaseProcessor::HostValues::~HostValues()
+{
+    --hostValueScopes;
+}
+
+BaseProcessor::HostBlock::HostBlock (BaseProcessor* p) noexcept : processor (p)
+{
+    if (processor != nullptr)
+        processor->hostBlockThread.store (juce::Thread::getCurrentThreadId());
+}
+
+BaseProcessor::HostBlock::~HostBlock()
+{
+    if (processor != nullptr)
+        processor->hostBlockThread.store (nullptr);
+}
+
+bool BaseProcessor::valueComesFromHost() const noexcept
+{
+    const auto blockThread = hostBlockThread.load();
+    if (blockThread != nullptr && blockThread == juce::Thread::getCurrentThreadId())
+        return true;
+    return hostValueScopes > 0;
 }
 
 bool BaseProcessor::holdsHostValue (int parameterIndex) const noexcept
 {
-    const auto setBy = valueSources[(size_t) parameterIndex].setOutsideGestureBy.load();
-    return setBy != nullptr && setBy != juce::Thread::getCurrentThreadId();
+    return valueSources[(size_t) parameterIndex].fromHost.load();
 }
 
 std::atomic<float>* BaseProcessor::getValuePointer (const char* parameterId)

@@ -99,6 +99,35 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
+    // Values that arrive through the host. While one of these lives on a thread, every value set
+    // on that thread is the host's, whichever thread it is: the plug-in's wrapper opens one around
+    // each call the host makes into its edit controller (setParamNormalized), and a restore runs
+    // inside one. It keeps a count per thread, so it is not for the audio thread (see HostBlock).
+    class HostValues
+    {
+    public:
+        HostValues() noexcept;
+        ~HostValues();
+        HostValues (const HostValues&) = delete;
+        HostValues& operator= (const HostValues&) = delete;
+    };
+
+    // The host's block: while one lives, every value set on the thread that opened it is the
+    // host's. The wrapper opens one around process(), whose parameter changes are the host's
+    // automation and edits. No allocation, no lock, no thread-local storage; one at a time. A
+    // null processor makes it do nothing.
+    class HostBlock
+    {
+    public:
+        explicit HostBlock (BaseProcessor* processor) noexcept;
+        ~HostBlock();
+        HostBlock (const HostBlock&) = delete;
+        HostBlock& operator= (const HostBlock&) = delete;
+
+    private:
+        BaseProcessor* const processor;
+    };
+
     // Hooks for products.
     virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
     virtual void writeExtraState (juce::ValueTree& extra) { juce::ignoreUnused (extra); }
@@ -198,19 +227,23 @@ private:
     // among them), index-aligned with effectiveValues. A choice's own value is always one of its
     // steps even when the host set one in between; this still holds the host's.
     std::vector<std::unique_ptr<std::atomic<float>>> notifiedValues;
-    // Where each parameter's value came from, index-aligned with effectiveValues. The user's edits
-    // are made inside a gesture of the plug-in's (the editor's controls, batch edits) or on the
-    // message thread; a value set outside any gesture from another thread is the host's own,
-    // above all what its automation plays through the audio thread. Undo steps through the
-    // user's edits only and leaves the host's values where the host put them.
+    // Where each parameter's value came from, index-aligned with effectiveValues. A value that
+    // arrives through the host (inside HostValues or HostBlock) is the host's, whatever thread
+    // carries it; every other value is the user's: the editor's controls and the plug-in's own
+    // actions. Undo steps through the user's edits only and leaves the host's values where the
+    // host put them; the entry the history stands at takes them over, so that the next step of
+    // the user's starts from them.
     struct ValueSource
     {
-        std::atomic<int> openGestures { 0 };
-        // The thread that set the value outside any gesture; null for one set inside a gesture,
-        // or by a restore (whose values are the new starting point).
-        std::atomic<juce::Thread::ThreadID> setOutsideGestureBy { nullptr };
+        std::atomic<bool> fromHost { false };
+        // The last value the host set, and whether it set one since the entry at the index took
+        // the host's values.
+        std::atomic<float> hostValue { 0.0f };
+        std::atomic<bool> hostSetSinceTaken { false };
     };
     std::unique_ptr<ValueSource[]> valueSources;
+    // The thread inside the host's block (HostBlock), or null.
+    std::atomic<juce::Thread::ThreadID> hostBlockThread { nullptr };
 
     void resetVaryClock (double hostRate) noexcept;
     void runVaryStep (int numSamples) noexcept;
@@ -220,11 +253,17 @@ private:
     void settleParameterValues (bool withGestures);
     // setStateInformation's work; it may throw while it reads the blob, before anything changes.
     void restoreState (const void* data, int sizeInBytes);
-    // Whether the parameter at this index holds a value the host set (see ValueSource). Message
-    // thread.
+    // Whether a value set on this thread now comes from the host. Any thread.
+    bool valueComesFromHost() const noexcept;
+    // Whether the parameter at this index holds a value the host set (see ValueSource).
     bool holdsHostValue (int parameterIndex) const noexcept;
-    // The current state as the undo history sees it: each value the host set replaced by the one
-    // recorded at the index, so that only the user's edits make it differ.
+    // The entry at the index takes the host's values: that of every parameter whose value is the
+    // host's, and that of every parameter the host set since the entry last took them (the value
+    // it held before the user's edits since). Message thread.
+    void takeHostValuesIntoEntry();
+    // The current state as the undo history sees it, once the entry at the index has taken the
+    // host's values: each value the host set is the entry's, so that only the user's edits make
+    // it differ.
     juce::ValueTree captureUserState();
     // applyState, leaving out the parameters that hold the host's values when asked.
     void applyTree (const juce::ValueTree& tree, bool leaveHostValues);

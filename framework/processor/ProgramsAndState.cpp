@@ -178,13 +178,15 @@ void BaseProcessor::settleParameterValues (bool withGestures)
             continue;
 
         // The same value, only settled: whoever set it still holds it.
-        auto& setBy = valueSources[index].setOutsideGestureBy;
-        const auto source = setBy.load();
+        auto& source = valueSources[index];
+        const bool fromHost = source.fromHost.load();
         if (withGestures)
             setWithGesture (*parameter, settled);
         else
             parameter->setValueNotifyingHost (settled);
-        setBy.store (source);
+        if (fromHost)
+            source.hostValue.store (parameter->getValue());
+        source.fromHost.store (fromHost);
     }
 }
 
@@ -304,6 +306,9 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void BaseProcessor::restoreState (const void* data, int sizeInBytes)
 {
+    // Every value a restore sets comes from the host.
+    const HostValues fromHost;
+
     const auto xml = readStateBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (paramsType.toString()))
         return;
@@ -429,10 +434,6 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
 
     readExtraState (extraCopy);
     vary.readState (varyCopy);
-
-    // The restored values are where the user's edits start from, not values the host set.
-    for (int i = 0; i < parameters.size(); ++i)
-        valueSources[(size_t) i].setOutsideGestureBy.store (nullptr);
 
     // The wrapper passes nothing of a restore to its edit controller.
     if (const auto restored = hostStateRestored.load())
@@ -565,12 +566,44 @@ void BaseProcessor::applyTree (const juce::ValueTree& tree, bool leaveHostValues
     vary.readState (tree.getChildWithName (varyType));
 }
 
+void BaseProcessor::takeHostValuesIntoEntry()
+{
+    // Without an entry, the next one records the current values, the host's among them.
+    if (undoIndex < 0)
+    {
+        for (int i = 0; i < getParameters().size(); ++i)
+            valueSources[(size_t) i].hostSetSinceTaken.store (false);
+        return;
+    }
+
+    auto& entry = undoHistory[(size_t) undoIndex];
+    for (auto* p : getParameters())
+    {
+        auto* parameter = asRanged (p);
+        if (parameter == nullptr)
+            continue;
+
+        auto& source = valueSources[(size_t) parameter->getParameterIndex()];
+        const bool setSince = source.hostSetSinceTaken.exchange (false);
+        if (! setSince && ! source.fromHost.load())
+            continue;
+
+        // As the parameter tree records a value: the plain value of the normalised one.
+        auto child = findParameterChild (entry, parameter->getParameterID());
+        if (child.isValid())
+            child.setProperty (valueProperty, (double) parameter->convertFrom0to1 (source.hostValue.load()), nullptr);
+    }
+}
+
 juce::ValueTree BaseProcessor::captureUserState()
 {
+    takeHostValuesIntoEntry();
     auto state = captureState();
     if (undoIndex < 0)
         return state;
 
+    // The entry's value, not the current one, of a parameter that holds the host's: the host may
+    // have set another since the entry took it.
     const auto& recorded = undoHistory[(size_t) undoIndex];
     for (auto* p : getParameters())
     {
@@ -659,6 +692,8 @@ void BaseProcessor::performWithUndo (const std::function<void()>& change)
     sendChangeMessage();
 }
 
+// Undo and redo leave every value the host set where it is, and the entry they arrive at takes
+// those values over.
 void BaseProcessor::undo()
 {
     pushUndoSnapshot();
@@ -667,6 +702,7 @@ void BaseProcessor::undo()
         --undoIndex;
         applyTree (undoHistory[(size_t) undoIndex], true);
         settleParameterValues (true);
+        takeHostValuesIntoEntry();
     }
     sendChangeMessage();
 }
@@ -675,9 +711,11 @@ void BaseProcessor::redo()
 {
     if (undoIndex >= 0 && undoIndex < (int) undoHistory.size() - 1)
     {
+        takeHostValuesIntoEntry();
         ++undoIndex;
         applyTree (undoHistory[(size_t) undoIndex], true);
         settleParameterValues (true);
+        takeHostValuesIntoEntry();
     }
     sendChangeMessage();
 }

@@ -316,8 +316,9 @@ private:
     std::set<Linux::ITimerHandler*> timers;
 };
 
-// The processor's output parameter changes of one block: the last point of each parameter.
-class OutputChanges final : public Vst::IParameterChanges
+// One block's parameter changes, in storage of a fixed size as a host's audio thread keeps them:
+// the host's own for the block, or the processor's output.
+class ParameterChanges final : public Vst::IParameterChanges
 {
 public:
     VORL_HOST_REFCOUNT
@@ -349,6 +350,8 @@ public:
     }
 
     void clear() { count = 0; }
+
+    static constexpr size_t capacity = 256;
 
 private:
     struct Queue final : public Vst::IParamValueQueue
@@ -389,7 +392,7 @@ private:
         std::array<Vst::ParamValue, 16> values {};
     };
 
-    std::array<Queue, 256> queues;
+    std::array<Queue, capacity> queues;
     int32 count = 0;
 };
 } // namespace
@@ -593,7 +596,7 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     std::map<Vst::ParamID, double> shown;
     std::unique_ptr<FrameRunLoop> frameLoop; // while a window holds the view, with runLoopPerView
     bool viewAttached = false;
-    OutputChanges outputChanges;
+    ParameterChanges inputChanges, outputChanges;
     const std::thread::id uiThread = std::this_thread::get_id();
     mutable std::mutex callsLock;
     HandlerCalls calls;
@@ -605,6 +608,10 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     Vst::IConnectionPoint* controllerPoint = nullptr;
 
     Vst::IAudioProcessor* processor = nullptr; // set once processing has started
+    // One block, with the host's parameter changes; adds the output's energy.
+    bool process (const std::vector<ParameterChange>& changes, double& energy, bool withAudio = true);
+    bool playing = false;
+    double playedSamples = 0.0;
 
     IPlugView* view = nullptr;
     XScreen* screen = nullptr;
@@ -970,8 +977,36 @@ void SdkHost::runEventLoop (int milliseconds)
 
 bool SdkHost::processAudio (int numBlocks)
 {
-    auto& x = *impl;
+    double energy = 0.0;
+    for (int block = 0; block < numBlocks; ++block)
+        if (! impl->process ({}, energy))
+            return false;
+    return energy > 0.0;
+}
+
+bool SdkHost::processAudio (const std::vector<ParameterChange>& changes)
+{
+    double energy = 0.0;
+    return impl->process (changes, energy);
+}
+
+void SdkHost::setPlaying (bool playing)
+{
+    impl->playing = playing;
+}
+
+bool SdkHost::flushParameters (const std::vector<ParameterChange>& changes)
+{
+    double energy = 0.0;
+    return impl->process (changes, energy, false);
+}
+
+bool SdkHost::Impl::process (const std::vector<ParameterChange>& changes, double& energy, bool withAudio)
+{
+    auto& x = *this;
     constexpr int blockSize = 512;
+    if (changes.size() > ParameterChanges::capacity)
+        return false;
     if (x.processor == nullptr)
     {
         Vst::IAudioProcessor* processor = nullptr;
@@ -996,51 +1031,74 @@ bool SdkHost::processAudio (int numBlocks)
     float* inChannels[] = { in[0], in[1] };
     float* outChannels[] = { out[0], out[1] };
     juce::Random random (1);
-    double energy = 0.0;
-    for (int block = 0; block < numBlocks; ++block)
+    for (auto* channel : inChannels)
+        for (int i = 0; i < blockSize; ++i)
+            channel[i] = random.nextFloat() * 0.5f - 0.25f;
+    Vst::AudioBusBuffers input {}, output {};
+    input.numChannels = output.numChannels = 2;
+    input.channelBuffers32 = inChannels;
+    output.channelBuffers32 = outChannels;
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    if (withAudio)
     {
-        for (auto* channel : inChannels)
-            for (int i = 0; i < blockSize; ++i)
-                channel[i] = random.nextFloat() * 0.5f - 0.25f;
-        Vst::AudioBusBuffers input {}, output {};
-        input.numChannels = output.numChannels = 2;
-        input.channelBuffers32 = inChannels;
-        output.channelBuffers32 = outChannels;
-        x.outputChanges.clear();
-        Vst::ProcessData data {};
-        data.outputParameterChanges = &x.outputChanges;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = blockSize;
         data.numInputs = data.numOutputs = 1;
         data.inputs = &input;
         data.outputs = &output;
-        if (x.processor->process (data) != kResultOk)
-            return false;
-        // The processor's reported values: shown, and handed to the controller.
-        for (int32 i = 0, n = x.outputChanges.getParameterCount(); i < n; ++i)
-        {
-            auto* queue = x.outputChanges.getParameterData (i);
-            int32 offset = 0;
-            Vst::ParamValue value = 0.0;
-            if (queue == nullptr || queue->getPoint (queue->getPointCount() - 1, offset, value) != kResultTrue)
-                continue;
-            const auto id = queue->getParameterId();
-            {
-                const std::lock_guard<std::mutex> g (x.shownLock);
-                x.shown[id] = value;
-            }
-            x.locked ([&] { return x.controller->setParamNormalized (id, value); });
-        }
-        for (auto* channel : outChannels)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                if (! std::isfinite (channel[i]))
-                    return false;
-                energy += (double) channel[i] * channel[i];
-            }
     }
-    return energy > 0.0;
+
+    x.inputChanges.clear();
+    for (const auto& change : changes)
+    {
+        int32 index = 0;
+        if (auto* queue = x.inputChanges.addParameterData (change.id, index))
+            queue->addPoint (0, change.normalised, index);
+    }
+    if (x.inputChanges.getParameterCount() > 0)
+        data.inputParameterChanges = &x.inputChanges;
+    x.outputChanges.clear();
+    data.outputParameterChanges = &x.outputChanges;
+
+    Vst::ProcessContext context {};
+    if (x.playing)
+    {
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+        context.sampleRate = 48000.0;
+        context.tempo = 120.0;
+        context.projectTimeSamples = (int64) x.playedSamples;
+        x.playedSamples += blockSize;
+        data.processContext = &context;
+    }
+
+    if (x.processor->process (data) != kResultOk)
+        return false;
+    // The processor's reported values: shown, and handed to the controller.
+    for (int32 i = 0, n = x.outputChanges.getParameterCount(); i < n; ++i)
+    {
+        auto* queue = x.outputChanges.getParameterData (i);
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+        if (queue == nullptr || queue->getPoint (queue->getPointCount() - 1, offset, value) != kResultTrue)
+            continue;
+        const auto id = queue->getParameterId();
+        {
+            const std::lock_guard<std::mutex> g (x.shownLock);
+            x.shown[id] = value;
+        }
+        x.locked ([&] { return x.controller->setParamNormalized (id, value); });
+    }
+    if (! withAudio)
+        return true;
+    for (auto* channel : outChannels)
+        for (int i = 0; i < blockSize; ++i)
+        {
+            if (! std::isfinite (channel[i]))
+                return false;
+            energy += (double) channel[i] * channel[i];
+        }
+    return true;
 }
 
 //==============================================================================

@@ -153,6 +153,23 @@ public:
     // output is finite and not silent.
     bool processAudio (int numBlocks);
 
+    // A host's parameter change for the next processed block: as hosts pass on their automation
+    // and the edits of their own controls to the processor.
+    struct ParameterChange
+    {
+        unsigned int id;
+        double normalised;
+    };
+    // Processes one block as processAudio does, with these changes (at most 256) at its start;
+    // true when it is processed and its output is finite. Nothing is allocated here from the
+    // second block on.
+    bool processAudio (const std::vector<ParameterChange>& changes);
+    // A process call without audio, as hosts make one to pass on parameter changes alone.
+    bool flushParameters (const std::vector<ParameterChange>& changes);
+    // Whether the blocks tell the processor that the host's transport is playing (their process
+    // context); false at first.
+    void setPlaying (bool playing);
+
     struct Impl;
 
 private:
