@@ -460,9 +460,9 @@ struct Case
 };
 
 const Case cases[] = {
-    { "the issue's order, A kept loaded",
+    { "A goes and comes back while B's editor is open, A kept loaded",
       { Step::editorA, Step::editorB, Step::goA, Step::editorA, Step::hostErr, Step::goB, Step::hostErr } },
-    { "the issue's order, A unloaded and loaded again",
+    { "A goes and comes back while B's editor is open, A unloaded and loaded again",
       { Step::editorA, Step::editorB, Step::goA, Step::unloadA, Step::hostErr, Step::editorA, Step::hostErr } },
     { "the last opened goes first",
       { Step::editorA, Step::editorB, Step::hostErr, Step::goB, Step::hostErr, Step::goA, Step::hostErr, Step::editorB,
@@ -533,6 +533,7 @@ void runCase (const Case& c)
         ASSERT_TRUE (instances[i].empty());
         copies[i]->unload();
         EXPECT_FALSE (copies[i]->isMapped()) << "copy " << (i == 0 ? "A" : "B") << " is still mapped after dlclose";
+        EXPECT_EQ (x.installedHandler(), hostsHandler) << "the host's handler is no longer the one installed";
     };
     const auto hostErrs = [&]
     {
@@ -579,12 +580,11 @@ void runCase (const Case& c)
     EXPECT_EQ (x.installedHandler(), hostsHandler) << "the host's handler is no longer the one installed";
     hostErrs();
     if (hostsHandler == laterHandler)
-        EXPECT_EQ (laterHandlerCalls.load(), hostErrors.load());
+        EXPECT_EQ (laterHandlerCalls.load(), hostErrors.load()) << "the host's later handler got errors not its own";
     EXPECT_EQ (pluginErrors.load(), 0) << "errors of the plug-ins' connections reached the host's handler";
 }
 
-// Runs this test binary again for one case, in a process of its own whose output goes to a file,
-// and gives back its wait status, or -1 when it has not ended within the time.
+// This test binary run again for one case, in a process of its own whose output goes to a file.
 struct ChildCase
 {
     ChildCase (const char* testName, int index, const juce::File& output)
@@ -642,13 +642,14 @@ TEST (XErrorsOfCopies, TheHostsHandlerGetsItsOwnErrorsOnceInEveryOrder)
         return runCase (cases[index]);
     }
 
-    // The cases side by side, each in its own process; a busy machine gets several minutes.
+    // The cases side by side, each in its own process (a few seconds each; a busy machine gets two
+    // minutes).
     const vorltest::TempFolder outputs ("vorl-x-errors");
     ASSERT_TRUE (outputs.isValid());
     std::vector<std::unique_ptr<ChildCase>> children;
     for (int i = 0; i < (int) std::size (cases); ++i)
         children.push_back (std::make_unique<ChildCase> (testName, i, outputs.get().getChildFile (juce::String (i))));
-    const auto deadline = juce::Time::getMillisecondCounter() + 240000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
     for (bool allEnded = false; ! allEnded && juce::Time::getMillisecondCounter() < deadline;)
     {
         allEnded = true;
