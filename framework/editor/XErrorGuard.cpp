@@ -6,7 +6,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <atomic>
  #include <dlfcn.h>
 #endif
 
@@ -18,71 +17,71 @@ namespace tessary::xerrors
 namespace
 {
 
-// Read by the handler on whichever thread met the error (Xlib calls it with that connection's
-// lock held); written on the message thread.
-std::atomic<::Display*> ownDisplay { nullptr };
-std::atomic<XErrorHandler> previousHandler { nullptr };
+// Xlib's per-connection hook for an error code (XESetWireToError, declared in Xlibint.h): Xlib
+// calls it for each error of that code the connection receives, after its own bookkeeping for
+// the failed request (the request's reply, an asynchronous reply's handler) and before the
+// process-wide handler; an answer of False drops the error there. The last argument is the
+// error as it came from the server.
+using ErrorHook = int (*) (::Display*, XErrorEvent*, void*);
+using SetErrorHook = ErrorHook (*) (::Display*, int, ErrorHook);
 
-int handleError (::Display* display, XErrorEvent* event)
+// Every error of the plug-in's connection is the plug-in's own: none goes on to the host.
+int dropError (::Display*, XErrorEvent*, void*)
 {
-    if (display != nullptr && display == ownDisplay.load())
-        return 0;
-    const auto previous = previousHandler.load();
-    return previous != nullptr ? previous (display, event) : 0;
+    return 0;
 }
 
-// Keeps this module loaded for the rest of the process: a handler installed after ours may
-// still call ours as its previous one.
-void keepModuleLoaded()
+// The hook's setter in the libX11 that JUCE has loaded (nothing is loaded here).
+SetErrorHook findSetErrorHook()
 {
-    Dl_info info {};
-    if (dladdr (reinterpret_cast<void*> (&handleError), &info) != 0 && info.dli_fname != nullptr)
-        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    void* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr)
+        return nullptr;
+    auto* set = reinterpret_cast<SetErrorHook> (dlsym (library, "XESetWireToError"));
+    dlclose (library); // JUCE's own handle keeps the library loaded as long as its display
+    return set;
 }
 
-// Lives from the installation until JUCE's shutdown; it was made after JUCE's window system, so
-// it goes before the window system closes the display.
-struct Installation : public juce::DeletedAtShutdown
+// The display that has the hooks, until JUCE's shutdown; it was made after JUCE's window system,
+// so it goes before the window system closes the display. The hooks stay with the display to
+// the end: errors still arriving while it closes are the plug-in's too, and Xlib frees the hooks
+// with the display, so nothing of them is left when the module may be unloaded.
+struct HookedDisplay : public juce::DeletedAtShutdown
 {
-    explicit Installation (::Display* display)
-    {
-        ownDisplay = display;
-        previousHandler = juce::X11Symbols::getInstance()->xSetErrorHandler (handleError);
-    }
+    explicit HookedDisplay (::Display* d) : display (d) {}
 
-    ~Installation() override
+    ~HookedDisplay() override
     {
-        ownDisplay = nullptr;
-        auto* x = juce::X11Symbols::getInstance();
-        // Xlib tells which handler is installed only by replacing it.
-        const auto current = x->xSetErrorHandler (previousHandler.load());
-        if (current != handleError)
-        {
-            // Another handler came after ours: it stays, and ours stays callable.
-            x->xSetErrorHandler (current);
-            keepModuleLoaded();
-        }
-        else
-        {
-            previousHandler = nullptr;
-        }
         if (instance == this)
             instance = nullptr;
     }
 
-    static inline Installation* instance = nullptr;
+    ::Display* const display;
+    static inline HookedDisplay* instance = nullptr;
 };
 
 } // namespace
 
 void keepOwnErrorsFromHost()
 {
-    if (Installation::instance != nullptr)
-        return;
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (system == nullptr || system->getDisplay() == nullptr)
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr || (HookedDisplay::instance != nullptr && HookedDisplay::instance->display == display))
         return;
-    Installation::instance = new Installation (system->getDisplay());
+
+    auto* set = findSetErrorHook();
+    if (set == nullptr)
+        return;
+    {
+        // All at once for a JUCE thread that may be reading the connection (the setter takes the
+        // connection's lock itself, which JUCE's lock lets this thread take again).
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        // Error codes are one byte; 0 is no error.
+        for (int code = 1; code < 256; ++code)
+            set (display, code, dropError);
+    }
+    delete HookedDisplay::instance;
+    HookedDisplay::instance = new HookedDisplay (display);
 }
 
 #else

@@ -6,18 +6,24 @@
 // ends the process on any error). JUCE's connection in a plug-in installs none, and JUCE asks
 // the server about windows that are not its own (the window that holds the focus, which may be
 // another client's, or a window manager's frame that is being destroyed): such a request fails
-// with BadWindow, and the host's handler would end the host. The handler installed here takes
-// the errors of the plug-in's connection and passes every other connection's error on to the
-// handler that was installed before it, so the host's own errors stay the host's.
+// with BadWindow, and the host's handler would end the host.
+//
+// The process-wide handler is left alone: it belongs to the host, and a handler of ours in it
+// would be chained to by whatever the host (or another copy of this module) installs after it,
+// and so could be called after this module is gone, or call round in a loop with another copy's.
+// Instead the plug-in's own connection drops its errors before Xlib hands any error to the
+// process-wide handler (through the connection's per-error-code hook, which Xlib offers to
+// extensions for reading their errors). The hook belongs to that connection alone and goes with
+// it when JUCE closes its display, before the module can be unloaded; other connections' errors,
+// the host's among them, reach the host's handler as if the plug-in were not there.
 //
 // Does nothing on other platforms and without an X display. Message thread only.
 
 namespace tessary::xerrors
 {
 
-// Installs the handler once JUCE has opened its display; later calls do nothing. It goes again
-// when JUCE closes its display (when the module's last user is gone), putting the host's
-// handler back.
+// Sets the hook on JUCE's display once it is open; later calls do nothing until JUCE opens a
+// display anew (after its last user has gone and a new one has come).
 void keepOwnErrorsFromHost();
 
 } // namespace tessary::xerrors
