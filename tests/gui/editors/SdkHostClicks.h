@@ -4,6 +4,7 @@
 // lies, and a click of the pointer that the host's event loop delivers.
 
 #include "framework/editor/EditorBase.h"
+#include "support/ImageProbes.h"
 #include "product/processor/HalvaneProcessor.h"
 #include "testhost/SdkHost.h"
 #include "testhost/XScreen.h"
@@ -32,6 +33,25 @@ inline juce::Point<int> designSize()
     halvane::HalvaneProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     return editor != nullptr ? juce::Point<int> (editor->getWidth(), editor->getHeight()) : juce::Point<int>();
+}
+
+// Whether the editor in the view follows the audio: two pictures of it, each after blocks of
+// audio with the host's loop running, differ.
+inline bool editorMovesWithAudio (vorlhost::SdkHost& host, vorlhost::XScreen& screen)
+{
+    const auto area = host.getViewScreenBounds();
+    const auto play = [&host]
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            host.processAudio (4);
+            host.runEventLoop (40);
+        }
+    };
+    play();
+    const auto before = screen.grab (area);
+    play();
+    return vorltest::countDifferences (before, screen.grab (area)) > 0;
 }
 
 // Presses and releases the left button at a screen position, the host's event loop running

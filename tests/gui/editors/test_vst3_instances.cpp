@@ -431,18 +431,7 @@ TEST (Vst3Instances, RemovingOneLeavesTheOtherEditorWorking)
 
         // The views follow the audio: two pictures a while apart differ.
         screen->movePointer (screen->getScreenArea().getBottomRight() - juce::Point<int> (1, 1));
-        const auto play = [&kept]
-        {
-            for (int i = 0; i < 10; ++i)
-            {
-                kept->processAudio (4);
-                kept->runEventLoop (40);
-            }
-        };
-        play();
-        const auto before = screen->grab (area);
-        play();
-        EXPECT_GT (vorltest::countDifferences (before, screen->grab (area)), 0) << "the editor stands still";
+        EXPECT_TRUE (editortest::editorMovesWithAudio (*kept, *screen)) << "the editor stands still";
         EXPECT_GE (countThreadsNamed ("JUCE Timer"), timerThreads);
 
         // A click on the preset bar's next button steps the program, which the host hears of.

@@ -331,19 +331,7 @@ TEST (Vst3SdkHost, AViewKeptAfterItsRemovalLeavesTheHostInformed)
         const auto calls = host->getCalls();
         EXPECT_EQ (calls.offUiThread + calls.duringHostCalls + calls.reenteredRestarts, 0);
 
-        const auto area = host->getViewScreenBounds();
-        const auto play = [&host]
-        {
-            for (int i = 0; i < 10; ++i)
-            {
-                host->processAudio (4);
-                host->runEventLoop (40);
-            }
-        };
-        play();
-        const auto before = screen->grab (area);
-        play();
-        EXPECT_GT (vorltest::countDifferences (before, screen->grab (area)), 0) << "the editor stands still";
+        EXPECT_TRUE (editortest::editorMovesWithAudio (*host, *screen)) << "the editor stands still";
         ASSERT_TRUE (host->setProgram (1));
         letHostCatchUp (*host);
     }
