@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Drives the plug-in's editor in Ardour's full GUI (scripts/ardour-gui.sh on a virtual display
 # with openbox) as a user would, with xdotool, and reports what it sees:
+#   0. whether the dummy backend's pink noise reaches the plug-in: its output meters show a level
+#      and its spectrum view moves (the check fails at once when not);
 #   1. after clicks on controls and after a menu, who holds the X keyboard focus, and whether
 #      Space (with the pointer still over the editor) starts Ardour's transport;
 #   2. whether typing into the Random amount's inline editor (double-click "30 %", digits,
@@ -25,7 +27,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 for tool in xdotool import xwininfo; do
-    command -v "$tool" > /dev/null || { echo "ardour-gui-check: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+    command -v "$tool" > /dev/null || { echo "ardour-gui-check: $tool is missing (scripts/install-deps.sh xdotool imagemagick)" >&2; exit 1; }
 done
 
 WORK="$(realpath -m "${VORL_ARDOUR_WORK:-out/ardour-gui}")"
@@ -151,6 +153,39 @@ crop program-name 150 6 200 24
 echo "the editor's header after the programs: program-name.png (Tidal Drift expected)"
 shot editor-open
 
+# 0. Audio: the dummy backend's pink noise reaches the plug-in (the track monitors its input).
+# The editor's output meters show a level, and its spectrum view moves; without both the check
+# stops here, as what follows would look at an editor fed with silence.
+lit_pixels() { # X Y W in the editor's own pixels at 100 %: the lit (green) pixels in 3 rows there
+    local x y
+    read -r x y < <(at "$1" "$2")
+    import -window root -crop $(($3 * SCALE / 100))x3+$x+$((y - 1)) -depth 8 txt:- \
+        | awk -F'[(),]' 'NR > 1 && $4 - $3 > 12 && $4 > 40 {n++} END {print n + 0}'
+}
+spectrum_sum() { # the spectrum view's plot, as a checksum of its pixels
+    local x y
+    read -r x y < <(at 30 78)
+    import -window root -crop $((500 * SCALE / 100))x$((40 * SCALE / 100))+$x+$y -depth 8 rgb:- | md5sum | cut -c1-8
+}
+bar=$((116 * SCALE / 100)) # the meters' length on the screen; a level lights at least a tenth of it
+audio=0
+for _ in 1 2 3 4 5; do
+    before_spectrum="$(spectrum_sum)"
+    sleep 0.5
+    left="$(lit_pixels 684 384 116)" right="$(lit_pixels 684 396 116)"
+    [ "$(spectrum_sum)" != "$before_spectrum" ] && moving=1 || moving=0
+    if [ "$left" -ge $((3 * bar / 10)) ] && [ "$right" -ge $((3 * bar / 10)) ] && [ "$moving" = 1 ]; then
+        audio=1
+        break
+    fi
+done
+echo "audio: the output meters light $left and $right of 3 x $bar pixels; the spectrum view $([ "$moving" = 1 ] && echo moves || echo stands still)"
+if [ "$audio" != 1 ]; then
+    shot no-audio
+    echo "ardour-gui-check: no audio reaches the plug-in (no-audio.png)" >&2
+    exit 1
+fi
+
 # 1. Clicks on controls that need no keyboard, then Space with the pointer over the editor.
 for point in "180 458:matrix button M / Position" "600 260:Depth knob" "295 55:band L chip"; do
     xy="${point%%:*}"
@@ -194,6 +229,8 @@ sleep 0.7
 xdotool key ctrl+s
 sleep 2
 [ "$(stat -c %Y "$session_file")" != "$stamp" ] && echo "Ctrl+S: the session file was written" || echo "Ctrl+S: the session file was not written"
+grep -q '<Controllable name="monitor" [^>]*value="1"' "$session_file" && echo "the saved session's track monitors its input" \
+    || echo "the saved session's track does not monitor its input"
 # 4. The save dialog: a name typed at once, and one typed after a click into "Name".
 preset_dir="$WORK/home/Documents/Pellory Sounds/Presets/Halvane"
 open_dialog() {

@@ -77,8 +77,20 @@ local tracks = Session:new_audio_track (2, 2, nil, 1, "Vorl", ARDOUR.Presentatio
 local proc = ARDOUR.LuaAPI.new_plugin (Session, "Marrowfen Vorl", ARDOUR.PluginType.VST3, "")
 assert (not proc:isnil (), "Ardour does not know the plug-in")
 assert (tracks:front ():add_processor_by_index (proc, 0, nil, true) == 0, "inserting the plug-in failed")
-tracks:front ():rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
-tracks:front ():monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+local track = tracks:front ()
+track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+-- The track monitors its input, so the noise reaches the plug-in. A track's monitoring control
+-- changes in the process thread's next cycle: the session is saved once it has changed.
+local monitoring = track:monitoring_control ()
+monitoring:set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+for _ = 1, 100 do
+    if monitoring:monitoring_choice () == ARDOUR.MonitorChoice.MonitorInput then break end
+    ARDOUR.LuaAPI.usleep (50000)
+end
+assert (monitoring:monitoring_choice () == ARDOUR.MonitorChoice.MonitorInput, "the track does not monitor its input")
+for i = 0, 1 do
+    assert (track:input ():nth (i):connected (), "the track's input " .. (i + 1) .. " is not connected")
+end
 Session:save_state ("", false, false, false)
 close_session ()
 print ("VORL-ARDOUR SESSION READY")
@@ -87,6 +99,10 @@ EOF
     grep -q "VORL-ARDOUR SESSION READY" "$WORK/make-session.log" || {
         echo "ardour-gui: making the session failed:" >&2
         tail -n 30 "$WORK/make-session.log" >&2
+        exit 1
+    }
+    grep -q '<Controllable name="monitor" [^>]*value="1"' "$SESSION/vorl.ardour" || {
+        echo "ardour-gui: the saved session's track does not monitor its input" >&2
         exit 1
     }
 

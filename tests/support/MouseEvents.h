@@ -92,6 +92,17 @@ public:
         send (p, {});
     }
 
+    // What JUCE's X handler does with a real press before it hands the press on: the window comes
+    // to the front and takes the X input focus, and JUCE counts the process as the active one from
+    // then on. A popup menu closes itself at its first mouse event (it sees the very press that
+    // opened it) when the process is not the active one and the menu took more than 10 ms to
+    // build, so a press that opens a menu needs this first.
+    void takeFocusAsAPressDoes()
+    {
+        if (auto* peer = getPeer())
+            peer->toFront (true);
+    }
+
     void click (juce::Point<float> p, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
     {
         down (p, button);

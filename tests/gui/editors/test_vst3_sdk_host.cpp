@@ -371,16 +371,21 @@ TEST (Vst3SdkHost, AComponentStateWithAForgedPrivateDataTrailerIsRefused)
 
 namespace
 {
-// What the screen shows of an area once the plug-in has finished drawing it: two reads in a row
-// that agree (a busy machine may take a while after a resize).
+// What the screen shows of an area once the plug-in has finished drawing it: reads that agree
+// while the event loop has run for four times the editor's wait before it draws the picture of a
+// new size. Until that picture is drawn, the screen shows the old one stretched, unchanged: on a
+// busy machine two reads a single wait apart can both fall in that time.
 juce::Image settledRead (SdkHost& host, vorlhost::XScreen& screen, juce::Rectangle<int> area)
 {
+    constexpr int step = tessary::EditorBase::resizeSettleMs, quiet = 4 * step;
     juce::Image previous;
-    for (int attempt = 0; attempt < 30; ++attempt)
+    int unchanged = 0;
+    for (int attempt = 0; attempt < 60; ++attempt)
     {
-        host.runEventLoop (150);
+        host.runEventLoop (step);
         auto image = screen.grab (area);
-        if (previous.isValid() && vorltest::countDifferences (previous, image) == 0)
+        unchanged = previous.isValid() && vorltest::countDifferences (previous, image) == 0 ? unchanged + step : 0;
+        if (unchanged >= quiet)
             return image;
         previous = image;
     }

@@ -100,7 +100,14 @@ public:
 
     // A press starts a click count of its own; doubleClick makes the two clicks of a double click.
     void down (juce::Point<float> p) { apply(); mouse.pause(); mouse.down (p); }
-    void rightDown (juce::Point<float> p) { apply(); mouse.pause(); mouse.down (p, juce::ModifierKeys::rightButtonModifier); }
+    // A right press opens a menu: it takes the focus first, as a real press does.
+    void rightDown (juce::Point<float> p)
+    {
+        apply();
+        mouse.pause();
+        mouse.takeFocusAsAPressDoes();
+        mouse.down (p, juce::ModifierKeys::rightButtonModifier);
+    }
     void drag (juce::Point<float> p) { apply(); mouse.drag (p); }
     void up (juce::Point<float> p) { apply(); mouse.up (p); }
     void doubleClick (juce::Point<float> p) { apply(); mouse.doubleClick (p); }
