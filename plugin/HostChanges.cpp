@@ -7,11 +7,11 @@
 // component handler), and one made on another thread with the next processed block, over the
 // edits the host made since. A host that holds a lock of its own around the call and takes it in
 // its handler deadlocks on the first, and a host recording automation takes the program's values,
-// told inside gestures, for the user's edits. So the change runs on the host's calling thread, whichever it is, with the
-// wrapper passing nothing on; the controller then takes the processor's values and the host hears
-// one restartComponent (kParamValuesChanged), later, and the values that changed as output
-// parameter changes of the next block. During a restore the wrapper passes nothing
-// to the controller at all; its values are brought to the processor's afterwards.
+// told inside gestures, for the user's edits. So the change runs on the host's calling thread,
+// whichever it is, with the wrapper passing nothing on; the controller then takes the processor's
+// values, and the host hears one restartComponent (kParamValuesChanged) later and the values that
+// changed as output parameter changes of the next block. During a restore the wrapper passes
+// nothing to the controller at all; its values are brought to the processor's afterwards.
 
 #include "plugin/HostChanges.h"
 
