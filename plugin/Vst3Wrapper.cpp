@@ -494,6 +494,8 @@ public:
         {
             juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
             messageThread = std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>();
+            if (keepJuce == nullptr)
+                keepJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         }
         entries.push_back ({ view, loop, new DescriptorHandler() });
         if (entries.size() == 1)
@@ -526,6 +528,8 @@ public:
         if (! thread.isRunning())
             (*member (MessageThreadStateOf {})).setStateWithAction (juce::HostMessageThreadAttached::no, [&thread] { thread.start(); });
         messageThread.reset();
+        if (dispatching == 0)
+            keepJuce.reset();
     }
 
     // JUCE's own message thread runs only while no view is attached, and the views are attached
@@ -536,6 +540,18 @@ public:
             && juce::MessageManager::getInstance()->isThisTheMessageThread() && ! entries.empty();
     }
 
+    // A host may let go of the view, and of the last instance, from inside a call the plug-in
+    // makes here (restartComponent): JUCE stays until its dispatch has returned.
+    void dispatch (int fd)
+    {
+        takeMessages();
+        ++dispatching;
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+        if (--dispatching == 0 && entries.empty())
+            keepJuce.reset();
+    }
+
+private:
     // The host's loop calls this thread: it serves JUCE's messages from now on.
     void takeMessages()
     {
@@ -549,7 +565,6 @@ public:
         });
     }
 
-private:
     struct Entry
     {
         const void* view;
@@ -580,18 +595,14 @@ private:
 
     std::vector<Entry> entries; // in the order of attachment; the first one's handler serves
     std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> messageThread; // while any
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> keepJuce; // while any, or a dispatch runs
+    int dispatching = 0;
 };
 
-// A host may let go of the view, and of the last instance, from inside a call the plug-in makes
-// here (restartComponent): this handler and JUCE stay until JUCE's dispatch has returned.
 void PLUGIN_API DescriptorHandler::onFDIsSet (Linux::FileDescriptor fd)
 {
     addRef();
-    {
-        const juce::ScopedJuceInitialiser_GUI keepJuce;
-        HostLoops::get().takeMessages();
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
-    }
+    HostLoops::get().dispatch (fd);
     release();
 }
 
