@@ -432,6 +432,13 @@ struct RunLoopsOf
 };
 template struct ExposePrivate<RunLoopsOf, &juce::EventHandler::hostRunLoops>;
 
+// The wrapper's handler attaches to the first loop it knows, after letting go of the one it had.
+struct ReattachOf
+{
+    friend constexpr auto member (ReattachOf);
+};
+template struct ExposePrivate<ReattachOf, &juce::EventHandler::fdCallbacksChanged>;
+
 struct MessageThreadStateOf
 {
     friend constexpr auto member (MessageThreadStateOf);
@@ -488,7 +495,7 @@ public:
         // registered with, this frame's.
         juce::SharedResourcePointer<juce::EventHandler> wrapperHandler;
         (*wrapperHandler).*member (RunLoopsOf {}) = {};
-        wrapperHandler->unregisterHandlerForFrame (frame);
+        ((*wrapperHandler).*member (ReattachOf {})) ();
 
         if (entries.empty())
         {
