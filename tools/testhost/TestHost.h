@@ -144,8 +144,10 @@ public:
     //==========================================================================
     // Programs. A program change goes to the plug-in's edit controller through the program-change
     // parameter, as a plain host does it: no block or state reload follows. Then, as a host's
-    // event loop does, the host runs its messages until the plug-in asks it to read its values
-    // again (at most 2 s; false with a reason when it never does).
+    // event loop does, the host runs its messages a while, in which the plug-in asks it to read
+    // its values again when its view is open. Without the view, JUCE's hosting keeps its copy of
+    // the values from before: it takes the values the plug-in reports with its blocks into the
+    // edit controller alone.
     int getNumPrograms();
     juce::StringArray getProgramNames();
     int getCurrentProgram();
