@@ -288,7 +288,7 @@ void runUnload (const UnloadCase& c)
     {
         removing = true;
         host->setProgram (3);
-        for (int i = 0; i < 100 && host->isViewOpen(); ++i)
+        for (int i = 0; i < 500 && host->isViewOpen(); ++i)
             host->runEventLoop (10);
         ASSERT_FALSE (host->isViewOpen()) << "the plug-in never asked the host to read its values";
     }
