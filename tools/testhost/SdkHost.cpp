@@ -913,6 +913,11 @@ void SdkHost::closeView()
 void SdkHost::detachView()
 {
     auto& x = *impl;
+    if (x.options.windowGoesBeforeView && x.screen != nullptr && x.window != 0)
+    {
+        x.screen->destroyWindow (x.window);
+        x.window = 0;
+    }
     if (x.view != nullptr && x.viewAttached)
         x.view->removed();
     x.viewAttached = false;

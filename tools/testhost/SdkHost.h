@@ -28,8 +28,8 @@
 // - Optionally (Options): each view's frame hands out a run loop object of its own over the
 //   process's one table of handlers, which unregisters by handler and takes back whatever was
 //   registered through a frame when the frame goes; a handler that, called off the UI thread,
-//   hands the call to the UI thread and waits for it; a slow handler; a module loaded on its own
-//   and unloaded with dlclose (SdkModule).
+//   hands the call to the UI thread and waits for it; a slow handler; a window that goes before
+//   the view is told; a module loaded on its own and unloaded with dlclose (SdkModule).
 //
 // Needs an X display for the view.
 
@@ -78,6 +78,10 @@ public:
         // Runs inside restartComponent (on the thread that answers it), as a host that removes
         // the plug-in there.
         std::function<void()> duringRestart;
+        // Closing or detaching the view destroys the host's window first and tells the view
+        // (removed) after, as some hosts do: the plug-in's window inside goes with the host's, and
+        // what the plug-in then asks about it fails on the plug-in's own X connection.
+        bool windowGoesBeforeView = false;
     };
 
     // Loads the bundle's module (once per process) and makes one instance. Null with a reason.
@@ -146,7 +150,8 @@ public:
     static juce::Colour windowColour() { return juce::Colour (0xffff00ff); }
 
     // Runs the host's event loop: the run loop's file descriptors and timers, on this thread.
-    void runEventLoop (int milliseconds);
+    // The process has one loop, so it needs no instance, and runs while none is left too.
+    static void runEventLoop (int milliseconds);
 
     // Processes blocks of stereo noise on this thread, the first time after setting the
     // component up and activating it as hosts do. True when every block is processed and the

@@ -25,21 +25,31 @@ int handleXError (Display* display, XErrorEvent* event)
     }
     return previousHandler != nullptr ? previousHandler (display, event) : 0;
 }
+
+// XSetErrorHandler of the process's libX11, the one JUCE loads too: the handler is global to it.
+// libX11 stays loaded: it holds the handler.
+decltype (&::XSetErrorHandler) setHandlerFunction()
+{
+    static const auto function = []() -> decltype (&::XSetErrorHandler)
+    {
+        void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr)
+            return nullptr;
+        return reinterpret_cast<decltype (&::XSetErrorHandler)> (dlsym (x11, "XSetErrorHandler"));
+    }();
+    return function;
+}
 } // namespace
 
 bool installXErrorHandler()
 {
     static const bool installed = []
     {
-        // The process's libX11, the one JUCE loads too: the handler is global to it.
-        void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x11 == nullptr)
-            return false;
-        auto setHandler = reinterpret_cast<decltype (&::XSetErrorHandler)> (dlsym (x11, "XSetErrorHandler"));
+        const auto setHandler = setHandlerFunction();
         if (setHandler == nullptr)
             return false;
         previousHandler = setHandler (handleXError);
-        return true; // libX11 stays loaded: it holds the handler
+        return true;
     }();
     return installed;
 }
@@ -48,5 +58,26 @@ int survivedXErrors()
 {
     return survived.load();
 }
+
+namespace detail
+{
+AnyFunction exchangeXErrorHandler (AnyFunction handler)
+{
+    const auto setHandler = setHandlerFunction();
+    if (setHandler == nullptr)
+        return nullptr;
+    return reinterpret_cast<AnyFunction> (setHandler (reinterpret_cast<XErrorHandler> (handler)));
+}
+
+AnyFunction readXErrorHandler()
+{
+    const auto setHandler = setHandlerFunction();
+    if (setHandler == nullptr)
+        return nullptr;
+    const auto current = setHandler (nullptr);
+    setHandler (current);
+    return reinterpret_cast<AnyFunction> (current);
+}
+} // namespace detail
 
 } // namespace vorlhost

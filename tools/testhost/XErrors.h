@@ -19,4 +19,32 @@ bool installXErrorHandler();
 // How many BadWindow errors the handler has survived so far.
 int survivedXErrors();
 
+// The process's X error handler, set or read through the process's libX11, the one JUCE loads
+// too (Xlib keeps one handler for the whole process, and tells which one is installed only by
+// replacing it). Handler is Xlib's XErrorHandler; this header leaves Xlib's out. Both give null
+// when libX11 is missing.
+template <typename Handler>
+Handler setXErrorHandler (Handler handler); // gives back the handler it replaces
+template <typename Handler>
+Handler installedXErrorHandler();
+
+namespace detail
+{
+using AnyFunction = void (*)();
+AnyFunction exchangeXErrorHandler (AnyFunction handler);
+AnyFunction readXErrorHandler();
+} // namespace detail
+
+template <typename Handler>
+Handler setXErrorHandler (Handler handler)
+{
+    return reinterpret_cast<Handler> (detail::exchangeXErrorHandler (reinterpret_cast<detail::AnyFunction> (handler)));
+}
+
+template <typename Handler>
+Handler installedXErrorHandler()
+{
+    return reinterpret_cast<Handler> (detail::readXErrorHandler());
+}
+
 } // namespace vorlhost

@@ -311,4 +311,16 @@ void XScreen::sync()
     impl->syncDisplay (impl->display, False);
 }
 
+_XDisplay* XScreen::getDisplay() const noexcept
+{
+    return impl->display;
+}
+
+void XScreen::askAboutVanishedWindow()
+{
+    XWindowAttributes attributes {};
+    impl->getWindowAttributes (impl->display, (Window) 0x1ffffffe, &attributes);
+    sync();
+}
+
 } // namespace vorlhost

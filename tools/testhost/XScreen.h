@@ -9,6 +9,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+struct _XDisplay; // Xlib's Display
+
 namespace vorlhost
 {
 
@@ -54,6 +56,14 @@ public:
 
     // Waits until the server has handled every request of this connection.
     void sync();
+
+    // The connection itself, for an X error handler that tells its errors from other connections'.
+    _XDisplay* getDisplay() const noexcept;
+
+    // A request about a window that no client has (the top of the resource-id space), as one about
+    // another client's window that has just gone: it fails with BadWindow on this connection, and
+    // the process's X error handler has had the error when this returns.
+    void askAboutVanishedWindow();
 
     ~XScreen();
 

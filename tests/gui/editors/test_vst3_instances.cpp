@@ -4,6 +4,7 @@
 
 #include "SdkHostClicks.h"
 
+#include "support/ChildProcess.h"
 #include "support/ImageProbes.h"
 #include "support/TempFolder.h"
 #include "testhost/SdkHost.h"
@@ -17,10 +18,6 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -84,38 +81,6 @@ TEST (Vst3Module, ExportsOnlyItsEntryPoints)
 }
 
 //==============================================================================
-// Runs this test binary again in a process of its own, with only the given test and an extra
-// environment variable, and gives back its wait status (a crash there fails the test here).
-int runInChildProcess (const char* testName, const std::string& environmentEntry)
-{
-    std::vector<std::string> environment { environmentEntry };
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back (*entry);
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back (entry.data());
-    envp.push_back (nullptr);
-
-    std::string filter = std::string ("--gtest_filter=") + testName;
-    std::string program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
-    char* argv[] = { program.data(), filter.data(), nullptr };
-
-    pid_t child = 0;
-    if (posix_spawn (&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-
-    int status = 0;
-    for (int waited = 0; waited < 120000; waited += 20)
-    {
-        if (waitpid (child, &status, WNOHANG) == child)
-            return status;
-        juce::Thread::sleep (20);
-    }
-    kill (child, SIGKILL);
-    waitpid (child, &status, 0);
-    return -1;
-}
-
 constexpr const char* copiesVariable = "VORL_TWO_MODULE_COPIES";
 
 struct CopiesCase
@@ -199,23 +164,7 @@ void runTwoCopies (const CopiesCase& c)
 
 TEST (Vst3Module, TwoCopiesInOneProcessKeepToThemselves)
 {
-    if (const char* inChild = std::getenv (copiesVariable); inChild != nullptr)
-    {
-        for (const auto& c : copiesCases)
-            if (juce::String (c.name) == inChild)
-                return runTwoCopies (c);
-        FAIL() << "no case " << inChild;
-    }
-
-    for (const auto& c : copiesCases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto status = runInChildProcess ("Vst3Module.TwoCopiesInOneProcessKeepToThemselves",
-                                               std::string (copiesVariable) + "=" + c.name);
-        ASSERT_NE (status, -1) << "the process did not start or did not end";
-        EXPECT_FALSE (WIFSIGNALED (status)) << "ended by signal " << WTERMSIG (status);
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the process failed";
-    }
+    vorltest::runCasesInChildProcesses (copiesVariable, copiesCases, runTwoCopies);
 }
 
 //==============================================================================
@@ -340,23 +289,7 @@ void runUnload (const UnloadCase& c)
 
 TEST (Vst3Module, UnloadsWhileTheHostsHandlerIsBusy)
 {
-    if (const char* inChild = std::getenv (unloadVariable); inChild != nullptr)
-    {
-        for (const auto& c : unloadCases)
-            if (juce::String (c.name) == inChild)
-                return runUnload (c);
-        FAIL() << "no case " << inChild;
-    }
-
-    for (const auto& c : unloadCases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto status = runInChildProcess ("Vst3Module.UnloadsWhileTheHostsHandlerIsBusy",
-                                               std::string (unloadVariable) + "=" + c.name);
-        ASSERT_NE (status, -1) << "the process did not start or did not end";
-        EXPECT_FALSE (WIFSIGNALED (status)) << "ended by signal " << WTERMSIG (status);
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the process failed";
-    }
+    vorltest::runCasesInChildProcesses (unloadVariable, unloadCases, runUnload);
 }
 
 //==============================================================================

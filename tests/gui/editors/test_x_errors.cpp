@@ -2,6 +2,7 @@
 // gone between two requests) is survived; any other protocol error still ends the process.
 
 #include "testhost/XErrors.h"
+#include "testhost/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 namespace
 {
+// A connection of its own, for a request that is malformed in itself.
 struct Xlib
 {
     Xlib()
@@ -22,11 +24,9 @@ struct Xlib
             return;
         load ("XOpenDisplay", openDisplay);
         load ("XCloseDisplay", closeDisplay);
-        load ("XQueryTree", queryTree);
         load ("XChangeProperty", changeProperty);
         load ("XDefaultRootWindow", rootWindow);
         load ("XSync", sync);
-        load ("XFree", free);
         if (openDisplay != nullptr)
             display = openDisplay (nullptr);
     }
@@ -45,46 +45,31 @@ struct Xlib
         fn = reinterpret_cast<Fn> (dlsym (library, name));
     }
 
-    // Asks for the children of a window and waits for the server's answer.
-    void queryChildrenOf (Window window)
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (queryTree (display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
-            free (children);
-        sync (display, False);
-    }
-
     void* library = nullptr;
     Display* display = nullptr;
     decltype (&::XOpenDisplay) openDisplay = nullptr;
     decltype (&::XCloseDisplay) closeDisplay = nullptr;
-    decltype (&::XQueryTree) queryTree = nullptr;
     decltype (&::XChangeProperty) changeProperty = nullptr;
     decltype (&::XDefaultRootWindow) rootWindow = nullptr;
     decltype (&::XSync) sync = nullptr;
-    decltype (&::XFree) free = nullptr;
 };
-
-// An id no client has: the top of the resource-id space.
-constexpr Window vanishedWindow = 0x1ffffffe;
 } // namespace
 
 TEST (HostXErrors, AVanishedWindowIsSurvivedAndOtherErrorsStayFatal)
 {
     ASSERT_TRUE (vorlhost::installXErrorHandler());
-    Xlib x;
-    if (x.display == nullptr)
-        GTEST_SKIP() << "no X display";
+    juce::String error;
+    auto* screen = vorlhost::XScreen::get (error);
+    if (screen == nullptr)
+        GTEST_SKIP() << error;
 
     const int before = vorlhost::survivedXErrors();
-    x.queryChildrenOf (vanishedWindow);
-    x.queryChildrenOf (vanishedWindow);
+    screen->askAboutVanishedWindow();
+    screen->askAboutVanishedWindow();
     EXPECT_EQ (vorlhost::survivedXErrors(), before + 2);
 
-    // The process still talks to the server.
-    x.queryChildrenOf (x.rootWindow (x.display));
+    // The process still talks to the server on that connection.
+    EXPECT_FALSE (screen->getScreenArea().isEmpty());
     EXPECT_EQ (vorlhost::survivedXErrors(), before + 2);
 
     // A property with an atom that does not exist is a fault of the request itself.
