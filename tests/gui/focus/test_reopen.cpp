@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -105,6 +107,9 @@ protected:
 };
 
 // Another client whose windows take the focus and vanish, over and over, on a thread of its own.
+// It goes on only as far as the host lets it (allow): JUCE handles its connection's events until
+// none is left, so a client that never paused, on a loaded machine, kept the host's event loop
+// inside one callback for good.
 struct VanishingFocus
 {
     VanishingFocus()
@@ -119,6 +124,7 @@ struct VanishingFocus
     ~VanishingFocus()
     {
         stop = true;
+        allowed.notify_all();
         if (thread.joinable())
             thread.join();
         if (display != nullptr)
@@ -131,6 +137,13 @@ struct VanishingFocus
         const auto root = x->xDefaultRootWindow (display);
         while (! stop)
         {
+            {
+                std::unique_lock<std::mutex> l (lock);
+                allowed.wait (l, [this] { return stop || cycles > 0; });
+                if (stop)
+                    return;
+                --cycles;
+            }
             XSetWindowAttributes attributes {};
             attributes.override_redirect = True;
             const auto w = x->xCreateWindow (display, root, 0, 0, 4, 4, 0, CopyFromParent, InputOutput, nullptr,
@@ -144,8 +157,21 @@ struct VanishingFocus
         }
     }
 
+    // Lets the other client take the focus this many more times.
+    void allow (int count)
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            cycles += count;
+        }
+        allowed.notify_all();
+    }
+
     ::Display* display = nullptr;
     std::atomic<bool> stop { false };
+    std::mutex lock;
+    std::condition_variable allowed;
+    int cycles = 0;
     std::thread thread;
 };
 
@@ -156,12 +182,13 @@ TEST_F (Reopen, NoErrorOfThePluginsConnectionReachesTheHostsHandler)
     VanishingFocus others;
     ASSERT_NE (others.display, nullptr);
 
-    // Focus messages, alternating, the first one given.
-    const auto tellFocus = [this] (::Window client, bool in)
+    // Focus messages, alternating, the first one given, while the other client takes the focus.
+    const auto tellFocus = [this, &others] (::Window client, bool in)
     {
         for (int i = 0; i < 20; ++i, in = ! in)
         {
             sendFocus (client, in);
+            others.allow (10);
             vorlhost::pumpMessages (10);
         }
     };
