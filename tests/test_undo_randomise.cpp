@@ -374,7 +374,15 @@ TEST_P (UndoAfterTheHostsValue, UndoOfTheUsersNextEditGivesBackTheHostsValue)
     automation.play (p, { "xLow" }); // the host puts it back
     const float host = automation.value;
 
-    p.randomize();
+    // Random moves the parameter (once in a while a draw lands next to where it was: that step
+    // is undone and drawn again).
+    for (int draw = 0; draw < 20; ++draw)
+    {
+        p.randomize();
+        if (std::abs (xLow.getValue() - host) > 1.0e-3f)
+            break;
+        p.undo();
+    }
     ASSERT_GT (std::abs (xLow.getValue() - host), 1.0e-3f) << "Random moves the parameter";
     p.undo();
     EXPECT_NEAR (xLow.getValue(), host, 1.0e-5f);

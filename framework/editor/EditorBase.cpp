@@ -149,10 +149,11 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
     void handleAsyncUpdate() override
     {
         editor.updateKeyboardFocus();
-        listenToMenus (hostkeyboard::isMenuShowing());
+        listenToMenus (hostkeyboard::isMenuShowing() || hostkeyboard::isHandingBack (editor));
     }
 
-    // Once the menus have closed, the keyboard they kept goes back to the host.
+    // Once the menus have closed, the keyboard they kept goes back to the host (at each look for
+    // a while, as a window manager may take it again).
     void timerCallback() override
     {
         if (! hostkeyboard::isMenuShowing())

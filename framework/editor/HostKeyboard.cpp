@@ -22,6 +22,16 @@ bool isMenuShowing()
     return false;
 }
 
+// Set while the editor keeps the keyboard for a menu, and then for the looks left in which it
+// gives it back.
+static const juce::Identifier keptForMenu ("vxKeyboardKeptForMenu");
+constexpr int looksAfterMenu = 10;
+
+bool isHandingBack (juce::Component& component)
+{
+    return component.getProperties().contains (keptForMenu);
+}
+
 #if JUCE_LINUX || JUCE_BSD
 
 namespace
@@ -180,8 +190,6 @@ void releaseToHost (juce::Component& component)
     if (! findEmbeddedWindow (component, e))
         return;
 
-    // Set while the editor keeps the keyboard for a menu.
-    static const juce::Identifier keptForMenu ("vxKeyboardKeptForMenu");
     auto& properties = component.getProperties();
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -191,36 +199,48 @@ void releaseToHost (juce::Component& component)
         // An open menu needs the keys (JUCE hands them to it from any of our windows), and JUCE
         // closes it as soon as the focus leaves our windows: the focus stays with us, or comes to
         // our window, until the menu has closed.
-        properties.set (keptForMenu, true);
+        properties.set (keptForMenu, looksAfterMenu);
         selectKeyEvents (e, true);
         if (! holdsFocus (e, focus))
             X11Symbols::getInstance()->xSetInputFocus (e.display, e.window, RevertToParent, CurrentTime);
     }
     else
     {
-        const bool kept = properties.contains (keptForMenu);
-        properties.remove (keptForMenu);
+        auto looksLeft = (int) properties.getWithDefault (keptForMenu, 0);
         selectKeyEvents (e, false);
         if (holdsFocus (e, focus))
         {
             X11Symbols::getInstance()->xSetInputFocus (e.display, hostTopLevel (e), RevertToParent, CurrentTime);
         }
-        else if (kept)
+        else if (looksLeft > 0)
         {
             // A menu that closed with the focus (JUCE focuses a menu's window on a press) left it
-            // to no one, and the window manager then counts no window as active; the host gets it
-            // back unless the user has gone to another window meanwhile.
+            // to no one, and the window manager then counts no window as active, or it takes it
+            // to a window of its own a little later; the host gets it back, at each look for a
+            // while, unless the user has gone to another window meanwhile.
             const auto host = hostTopLevel (e);
             const auto active = activeClient (e);
-            if (focus != host && (active == 0 || active == host))
-                X11Symbols::getInstance()->xSetInputFocus (e.display, host, RevertToParent, CurrentTime);
+            if (active == 0 || active == host)
+            {
+                if (focus != host)
+                    X11Symbols::getInstance()->xSetInputFocus (e.display, host, RevertToParent, CurrentTime);
+            }
+            else
+            {
+                looksLeft = 0;
+            }
         }
+        if (--looksLeft > 0)
+            properties.set (keptForMenu, looksLeft);
+        else
+            properties.remove (keptForMenu);
     }
     X11Symbols::getInstance()->xFlush (e.display);
 }
 
 void claimForEditor (juce::Component& component)
 {
+    component.getProperties().remove (keptForMenu); // the editor takes the keyboard now
     xerrors::keepOwnErrorsFromHost();
     EmbeddedWindow e;
     if (! findEmbeddedWindow (component, e))

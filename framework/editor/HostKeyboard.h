@@ -21,8 +21,14 @@ namespace tessary::hostkeyboard
 // window that JUCE opened for it, such as a popup menu) holds it, and stops the component's
 // window asking for key events, so that they go to the host's windows around it. While a popup
 // menu is showing, the keyboard stays with (or comes to) the editor's windows instead: the menu
-// takes its keys, and JUCE would close it on losing the focus; call this again once it has closed.
+// takes its keys, and JUCE would close it on losing the focus; call this again once it has closed,
+// and then every 50 ms or so while handingBack says so.
 void releaseToHost (juce::Component& component);
+
+// Whether the keyboard that the component's windows kept for a menu is still being given back: a
+// window manager may take the focus of a closed menu to a window of its own after the host got
+// it, so releaseToHost looks again for a while.
+bool isHandingBack (juce::Component& component);
 
 // Lets the component's window ask for key events again and moves the X input focus into it.
 void claimForEditor (juce::Component& component);
