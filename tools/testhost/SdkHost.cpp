@@ -132,20 +132,21 @@ private:
     uint32 PLUGIN_API addRef() override { return 1000; } \
     uint32 PLUGIN_API release() override { return 1000; }
 
+// The reference count and queryInterface of a host object that offers one interface.
+#define VORL_HOST_OBJECT(Interface) \
+    VORL_HOST_REFCOUNT \
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override \
+    { \
+        *obj = sameIid (iid, FUnknown::iid) || sameIid (iid, Interface::iid) ? static_cast<Interface*> (this) : nullptr; \
+        return *obj != nullptr ? kResultOk : kNoInterface; \
+    }
+
 // The host's run loop: one for the process, as a DAW's UI thread has one loop that serves the
 // views of all its plug-ins (every frame hands out the same IRunLoop).
 class RunLoop final : public Linux::IRunLoop
 {
 public:
-    VORL_HOST_REFCOUNT
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        *obj = nullptr;
-        if (sameIid (iid, FUnknown::iid) || sameIid (iid, Linux::IRunLoop::iid))
-            *obj = static_cast<Linux::IRunLoop*> (this);
-        return *obj != nullptr ? kResultOk : kNoInterface;
-    }
+    VORL_HOST_OBJECT (Linux::IRunLoop)
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
@@ -274,7 +275,7 @@ private:
 class FrameRunLoop final : public Linux::IRunLoop
 {
 public:
-    VORL_HOST_REFCOUNT
+    VORL_HOST_OBJECT (Linux::IRunLoop)
 
     ~FrameRunLoop()
     {
@@ -282,14 +283,6 @@ public:
             RunLoop::get().unregisterEventHandler (handler);
         for (auto* timer : timers)
             RunLoop::get().unregisterTimer (timer);
-    }
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        *obj = nullptr;
-        if (sameIid (iid, FUnknown::iid) || sameIid (iid, Linux::IRunLoop::iid))
-            *obj = static_cast<Linux::IRunLoop*> (this);
-        return *obj != nullptr ? kResultOk : kNoInterface;
     }
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
@@ -321,15 +314,7 @@ private:
 class ParameterChanges final : public Vst::IParameterChanges
 {
 public:
-    VORL_HOST_REFCOUNT
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        *obj = nullptr;
-        if (sameIid (iid, FUnknown::iid) || sameIid (iid, Vst::IParameterChanges::iid))
-            *obj = static_cast<Vst::IParameterChanges*> (this);
-        return *obj != nullptr ? kResultOk : kNoInterface;
-    }
+    VORL_HOST_OBJECT (Vst::IParameterChanges)
 
     int32 PLUGIN_API getParameterCount() override { return count; }
     Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
@@ -356,15 +341,7 @@ public:
 private:
     struct Queue final : public Vst::IParamValueQueue
     {
-        VORL_HOST_REFCOUNT
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-        {
-            *obj = nullptr;
-            if (sameIid (iid, FUnknown::iid) || sameIid (iid, Vst::IParamValueQueue::iid))
-                *obj = static_cast<Vst::IParamValueQueue*> (this);
-            return *obj != nullptr ? kResultOk : kNoInterface;
-        }
+        VORL_HOST_OBJECT (Vst::IParamValueQueue)
 
         Vst::ParamID PLUGIN_API getParameterId() override { return id; }
         int32 PLUGIN_API getPointCount() override { return points; }
@@ -619,6 +596,7 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     juce::Rectangle<int> viewBounds;
 };
 
+#undef VORL_HOST_OBJECT
 #undef VORL_HOST_REFCOUNT
 
 //==============================================================================
