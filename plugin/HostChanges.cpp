@@ -54,11 +54,8 @@ void HostNotifier::request (int restartFlags, bool dirty)
         const std::lock_guard<std::mutex> l (lock);
         pendingFlags |= restartFlags;
         pendingDirty = pendingDirty || dirty;
-        if (posted || handler == nullptr || (pendingFlags == 0 && ! pendingDirty))
-            return;
-        posted = true;
     }
-    post();
+    flush();
 }
 
 void HostNotifier::flush()

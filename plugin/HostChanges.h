@@ -35,7 +35,8 @@ public:
     // Asks for one restartComponent with these flags (and setDirty), merged with any request not
     // yet delivered.
     void request (int restartFlags, bool dirty = false);
-    // A host run loop has come: a request that waited for one goes out through it.
+    // Posts the request not yet delivered, unless it is on its way: when a host run loop has come,
+    // a request that waited for one goes out through it.
     void flush();
 
     ~HostNotifier();

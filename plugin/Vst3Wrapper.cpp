@@ -331,7 +331,7 @@ public:
                 const auto value = id == wrapped->getProgramParamID()
                                        ? plainParamToNormalized (id, instance->getCurrentProgram())
                                        : (double) wrapped->getParamForVSTParamID (id)->getValue();
-                if (value != Vst::EditController::getParamNormalized (id))
+                if (reportValues && value != Vst::EditController::getParamNormalized (id))
                     changed.push_back (index);
                 Vst::EditController::setParamNormalized (id, value);
             }
