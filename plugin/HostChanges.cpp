@@ -9,8 +9,7 @@
 // its handler deadlocks on the first, and a host recording automation takes the program's values,
 // told inside gestures, for the user's edits. So the change runs on the host's calling thread,
 // whichever it is, with the wrapper passing nothing on; the controller then takes the processor's
-// values, and the host hears one restartComponent (kParamValuesChanged) later and the values that
-// changed as output parameter changes of the next block. During a restore the wrapper passes
+// values, and the host hears one restartComponent (kParamValuesChanged) later. During a restore the wrapper passes
 // nothing to the controller at all; its values are brought to the processor's afterwards.
 
 #include "plugin/HostChanges.h"
@@ -23,10 +22,36 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
+#include <chrono>
+#include <thread>
 #include <utility>
+#include <vector>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <sys/eventfd.h>
+ #include <unistd.h>
+#endif
 
 namespace vorlplugin
 {
+
+namespace
+{
+// The host's calls into the module that run now, and when the last one ended.
+std::atomic<int> hostCallsRunning { 0 };
+std::atomic<juce::uint32> lastHostCallEnd { 0 };
+} // namespace
+
+HostCall::HostCall() noexcept
+{
+    ++hostCallsRunning;
+}
+
+HostCall::~HostCall()
+{
+    lastHostCallEnd.store (juce::Time::getMillisecondCounter());
+    --hostCallsRunning;
+}
 
 HostNotifier::~HostNotifier()
 {
@@ -58,30 +83,6 @@ void HostNotifier::request (int restartFlags, bool dirty)
     flush();
 }
 
-void HostNotifier::flush()
-{
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        if (posted || handler == nullptr || (pendingFlags == 0 && ! pendingDirty))
-            return;
-        posted = true;
-    }
-    post();
-}
-
-// Through JUCE's message queue, which the host's run loop serves while a view is attached to it.
-// The message holds the notifier, not the controller: once the controller has let go of the
-// handler, a late message calls nothing.
-void HostNotifier::post()
-{
-    auto self = shared_from_this();
-    if (! juce::MessageManager::callAsync ([self] { self->deliver(); }))
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        posted = false;
-    }
-}
-
 void HostNotifier::deliver()
 {
     int flags = 0;
@@ -89,13 +90,13 @@ void HostNotifier::deliver()
     Steinberg::Vst::IComponentHandler* target = nullptr;
     {
         const std::lock_guard<std::mutex> l (lock);
-        posted = false;
-        // JUCE's own message thread serves the queue while no host run loop does: it is not the
-        // host's UI thread, and JUCE waits for it without a bound. The request waits for a view.
-        if (handler == nullptr || ! isInsideHostRunLoop())
+        queued = false;
+        if (handler == nullptr)
             return;
         flags = std::exchange (pendingFlags, 0);
         dirty = std::exchange (pendingDirty, false);
+        if (flags == 0 && ! dirty)
+            return;
         target = handler;
         target->addRef();
     }
@@ -107,6 +108,209 @@ void HostNotifier::deliver()
         target->restartComponent (flags);
     target->release();
 }
+
+#if JUCE_LINUX || JUCE_BSD
+//==============================================================================
+namespace hostrequests
+{
+bool isHostCallRecent() noexcept
+{
+    // The host's next call of a batch (a component's state, then its controller's) comes at once.
+    constexpr juce::uint32 quietMilliseconds = 5;
+    return hostCallsRunning.load() > 0 || juce::Time::getMillisecondCounter() - lastHostCallEnd.load() < quietMilliseconds;
+}
+} // namespace hostrequests
+
+namespace
+{
+// The requests on their way: woken through an eventfd that the serving host run loop watches, or,
+// while none does, served by a thread of the module's own.
+class RequestQueue
+{
+public:
+    static RequestQueue& get()
+    {
+        static RequestQueue queue;
+        return queue;
+    }
+
+    ~RequestQueue()
+    {
+        shutdown();
+        if (fd >= 0)
+            close (fd);
+    }
+
+    int descriptor() const noexcept { return fd; }
+
+    void add (std::shared_ptr<HostNotifier> notifier)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        if (stopping)
+            return;
+        ready.push_back (std::move (notifier));
+        wakeLocked();
+    }
+
+    // One pass: the requests that wait now; those made meanwhile wake the loop again.
+    void serveFromLoop()
+    {
+        std::vector<std::shared_ptr<HostNotifier>> batch;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            eventfd_t count = 0;
+            [[maybe_unused]] const auto got = eventfd_read (fd, &count);
+            batch.swap (ready);
+        }
+        for (const auto& notifier : batch)
+            notifier->deliver();
+    }
+
+    void setLoopServes (bool serves)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        loopServes = serves;
+        if (! ready.empty())
+            wakeLocked();
+    }
+
+    void shutdown()
+    {
+        std::thread finished;
+        std::vector<std::shared_ptr<HostNotifier>> dropped;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            stopping = true;
+            dropped.swap (ready);
+            finished = std::move (courier);
+        }
+        if (finished.joinable())
+            finished.join();
+        const std::lock_guard<std::mutex> l (lock);
+        stopping = false;
+        courierRuns = false;
+    }
+
+private:
+    RequestQueue() : fd (eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+    void wakeLocked()
+    {
+        if (loopServes)
+        {
+            [[maybe_unused]] const auto written = eventfd_write (fd, 1);
+            return;
+        }
+        if (courierRuns)
+            return;
+        // The last thread has left its loop (or never ran): it is done but for its return.
+        if (courier.joinable())
+            courier.join();
+        courierRuns = true;
+        courier = std::thread ([this] { serveFromOwnThread(); });
+    }
+
+    // Delivers each request once no call of the host's runs, and ends as soon as none waits or a
+    // host run loop serves them.
+    void serveFromOwnThread()
+    {
+        for (;;)
+        {
+            std::vector<std::shared_ptr<HostNotifier>> batch;
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                if (stopping || loopServes || ready.empty())
+                {
+                    courierRuns = false;
+                    if (loopServes && ! ready.empty())
+                    {
+                        [[maybe_unused]] const auto written = eventfd_write (fd, 1);
+                    }
+                    return;
+                }
+                batch.swap (ready);
+            }
+
+            std::vector<std::shared_ptr<HostNotifier>> later;
+            for (auto& notifier : batch)
+            {
+                if (hostrequests::isHostCallRecent())
+                    later.push_back (std::move (notifier));
+                else
+                    notifier->deliver();
+            }
+            if (later.empty())
+                continue;
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                if (! stopping)
+                    ready.insert (ready.begin(), later.begin(), later.end());
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    const int fd;
+    std::mutex lock;
+    std::vector<std::shared_ptr<HostNotifier>> ready;
+    bool loopServes = false, stopping = false, courierRuns = false;
+    std::thread courier;
+};
+} // namespace
+
+void HostNotifier::flush()
+{
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        if (queued || handler == nullptr || (pendingFlags == 0 && ! pendingDirty))
+            return;
+        queued = true;
+    }
+    RequestQueue::get().add (shared_from_this());
+}
+
+namespace hostrequests
+{
+int descriptor()
+{
+    return RequestQueue::get().descriptor();
+}
+
+void serveFromLoop()
+{
+    RequestQueue::get().serveFromLoop();
+}
+
+void setLoopServes (bool serves)
+{
+    RequestQueue::get().setLoopServes (serves);
+}
+
+void shutdown()
+{
+    RequestQueue::get().shutdown();
+}
+} // namespace hostrequests
+
+#else
+//==============================================================================
+// The host's UI thread is the message thread, whose queue the host's own loop serves.
+void HostNotifier::flush()
+{
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        if (queued || handler == nullptr || (pendingFlags == 0 && ! pendingDirty))
+            return;
+        queued = true;
+    }
+    auto self = shared_from_this();
+    if (! juce::MessageManager::callAsync ([self] { self->deliver(); }))
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        queued = false;
+    }
+}
+#endif
 
 //==============================================================================
 namespace
@@ -165,13 +369,13 @@ void runQuietly (juce::AudioProcessor& processor, const std::function<void()>& c
         return;
     }
     controller->runUntold (change);
-    controller->followProcessor (true);
+    controller->followProcessor();
 }
 
 void afterRestore (juce::AudioProcessor& processor)
 {
     if (const auto controller = findController (processor))
-        controller->followProcessor (false);
+        controller->followProcessor();
 }
 } // namespace
 

@@ -10,7 +10,9 @@
 // call, interface and reference count is the wrapper's.
 
 #define GetPluginFactory getJucePluginFactory
+#define ModuleExit juceModuleExit
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
+#undef ModuleExit
 #undef GetPluginFactory
 
 #include "plugin/HostChanges.h"
@@ -96,92 +98,141 @@ struct ComponentProcessorOf
 template struct ExposePrivate<ComponentProcessorOf, &juce::JuceVST3Component::comPluginInstance>;
 
 //==============================================================================
-// The values that a change the host started without reading them back (a program through the
-// program parameter) leaves for the host to hear as output parameter changes of the next block:
-// a flag per parameter of the wrapper's list. The block reports each flagged parameter's value
-// as it is then, so that an edit the host made since is what the host hears again, not the
-// program's value, which the host would hand back to the controller over its own edit.
-class PendingReports
+// What the processor's blocks reported to the host as output parameter changes (the wrapper
+// reports the values set off the message thread, the host's automation among them). Hosts hand
+// those back to the edit controller, some of them late (JUCE's hosting, from a timer of its
+// message thread), after later calls of their own; the wrapper takes a value set through the
+// controller as an edit of the processor. So the latest report of each parameter is kept for a
+// second of audio, and a value the host hands back that equals it changes nothing once the
+// parameter has moved on since (a program picked after it): the echo is taken once.
+class ReportedValues
 {
 public:
-    explicit PendingReports (juce::JuceAudioProcessor& wrappedIn)
+    explicit ReportedValues (juce::JuceAudioProcessor& wrappedIn)
         : wrapped (wrappedIn),
-          ids (wrapped.getParamIDs().begin(), wrapped.getParamIDs().end()),
-          flags (new std::atomic<bool>[ids.size()])
+          ids (sortedIds (wrapped)),
+          records (new Record[ids.size()])
     {
-        for (size_t i = 0; i < ids.size(); ++i)
-        {
-            flags[i] = false;
-            parameters.push_back (ids[i] == wrapped.getProgramParamID() ? nullptr : wrapped.getParamForVSTParamID (ids[i]));
-        }
         const std::lock_guard<std::mutex> l (registryLock());
         registry().push_back (this);
     }
 
-    ~PendingReports()
+    ~ReportedValues()
     {
         const std::lock_guard<std::mutex> l (registryLock());
         auto& all = registry();
         all.erase (std::remove (all.begin(), all.end(), this), all.end());
     }
 
-    // The parameters at these indices of the processor's wrapper go to the host with its next block.
-    static void mark (juce::AudioProcessor* processor, const std::vector<int>& indices)
-    {
-        const std::lock_guard<std::mutex> l (registryLock());
-        for (auto* reports : registry())
-            if (reports->wrapped.get() == processor)
-                for (const auto index : indices)
-                    if (juce::isPositiveAndBelow (index, (int) reports->ids.size()))
-                        reports->flags[(size_t) index].store (true, std::memory_order_release);
-    }
-
     // Audio thread, after the block: no allocation, no lock.
-    void report (Vst::IParameterChanges& changes) noexcept
+    void note (Vst::IParameterChanges& changes, int numSamples, double sampleRate) noexcept
     {
-        for (size_t i = 0; i < ids.size(); ++i)
+        const auto now = position.load (std::memory_order_relaxed) + juce::jmax (0, numSamples);
+        position.store (now, std::memory_order_relaxed);
+        if (sampleRate > 0.0)
+            rate.store (sampleRate, std::memory_order_relaxed);
+
+        for (int32 i = 0, n = changes.getParameterCount(); i < n; ++i)
         {
-            if (! flags[i].load (std::memory_order_relaxed) || ! flags[i].exchange (false, std::memory_order_acquire))
+            auto* queue = changes.getParameterData (i);
+            int32 offset = 0;
+            Vst::ParamValue value = 0.0;
+            if (queue == nullptr || queue->getPointCount() <= 0
+                || queue->getPoint (queue->getPointCount() - 1, offset, value) != kResultTrue)
                 continue;
-            double value = 0.0;
-            if (parameters[i] != nullptr)
-                value = parameters[i]->getValue();
-            else if (auto* processor = wrapped.get(); processor != nullptr && processor->getNumPrograms() > 1)
-                value = (double) processor->getCurrentProgram() / (double) (processor->getNumPrograms() - 1);
-            int32 queueIndex = 0, pointIndex = 0;
-            if (auto* queue = changes.addParameterData (ids[i], queueIndex))
-                queue->addPoint (0, value, pointIndex);
+            if (auto* record = find (queue->getParameterId()))
+            {
+                record->value.store ((float) value, std::memory_order_relaxed);
+                record->at.store (now, std::memory_order_release);
+            }
         }
     }
 
+    // Whether a value the host hands to the controller is a late echo of the processor's report
+    // that a later change has superseded. Controller's threads.
+    static bool isStaleEcho (juce::AudioProcessor* processor, Vst::ParamID id, Vst::ParamValue value)
+    {
+        const std::lock_guard<std::mutex> l (registryLock());
+        for (auto* reported : registry())
+            if (reported->wrapped.get() == processor)
+                return reported->takeEcho (id, value);
+        return false;
+    }
+
 private:
+    struct Record
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<juce::int64> at { -1 }; // the report's position in the processed audio; -1 for none
+    };
+
+    static std::vector<Vst::ParamID> sortedIds (juce::JuceAudioProcessor& wrapped)
+    {
+        std::vector<Vst::ParamID> all (wrapped.getParamIDs().begin(), wrapped.getParamIDs().end());
+        std::sort (all.begin(), all.end());
+        return all;
+    }
+
+    Record* find (Vst::ParamID id) const noexcept
+    {
+        const auto found = std::lower_bound (ids.begin(), ids.end(), id);
+        return found != ids.end() && *found == id ? &records[(size_t) (found - ids.begin())] : nullptr;
+    }
+
+    bool takeEcho (Vst::ParamID id, Vst::ParamValue value)
+    {
+        auto* record = find (id);
+        if (record == nullptr)
+            return false;
+        const auto at = record->at.load (std::memory_order_acquire);
+        const auto reported = record->value.load (std::memory_order_relaxed);
+        const auto window = (juce::int64) rate.load (std::memory_order_relaxed);
+        if (at < 0 || position.load (std::memory_order_relaxed) - at > window || (float) value != reported)
+            return false;
+        record->at.store (-1, std::memory_order_relaxed);
+
+        auto* processor = wrapped.get();
+        if (processor == nullptr)
+            return false;
+        double current = 0.0;
+        if (id == wrapped.getProgramParamID())
+            current = processor->getNumPrograms() > 1
+                          ? (double) processor->getCurrentProgram() / (double) (processor->getNumPrograms() - 1)
+                          : 0.0;
+        else if (auto* parameter = wrapped.getParamForVSTParamID (id))
+            current = parameter->getValue();
+        else
+            return false;
+        return (float) current != reported;
+    }
+
     static std::mutex& registryLock()
     {
         static std::mutex lock;
         return lock;
     }
-    static std::vector<PendingReports*>& registry()
+    static std::vector<ReportedValues*>& registry()
     {
-        static std::vector<PendingReports*> all;
+        static std::vector<ReportedValues*> all;
         return all;
     }
 
     juce::JuceAudioProcessor& wrapped;
     const std::vector<Vst::ParamID> ids;
-    std::vector<juce::AudioProcessorParameter*> parameters; // null for the program parameter
-    const std::unique_ptr<std::atomic<bool>[]> flags;
+    const std::unique_ptr<Record[]> records;
+    std::atomic<juce::int64> position { 0 };
+    std::atomic<double> rate { 48000.0 };
 };
 
 class GuardedComponent final : public juce::JuceVST3Component
 {
 public:
     explicit GuardedComponent (Vst::IHostApplication* host)
-        : JuceVST3Component (host), reports (*(this->*member (ComponentProcessorOf {})).get())
+        : JuceVST3Component (host), reported (*(this->*member (ComponentProcessorOf {})).get())
     {
     }
 
-    // The block's parameter changes are the host's, whatever thread it processes on; what a
-    // program change left to report goes out after it.
+    // The block's parameter changes are the host's, whatever thread it processes on.
     tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
         tresult result = kResultFalse;
@@ -190,8 +241,15 @@ public:
             result = JuceVST3Component::process (data);
         }
         if (data.outputParameterChanges != nullptr)
-            reports.report (*data.outputParameterChanges);
+            reported.note (*data.outputParameterChanges, data.numSamples,
+                           data.processContext != nullptr ? data.processContext->sampleRate : 0.0);
         return result;
+    }
+
+    tresult PLUGIN_API getState (IBStream* state) override
+    {
+        const HostCall call;
+        return JuceVST3Component::getState (state);
     }
 
     // Reads the whole stream (no more than the wrapper itself takes), and hands the wrapper the
@@ -199,6 +257,7 @@ public:
     // reports an error are kept (a host's stream may say so for the short read at its end).
     tresult PLUGIN_API setState (IBStream* state) override
     {
+        const HostCall call;
         if (state == nullptr)
             return kInvalidArgument;
 
@@ -231,7 +290,7 @@ public:
 
 private:
     tessary::BaseProcessor* const processor = dynamic_cast<tessary::BaseProcessor*> (&getPluginInstance());
-    PendingReports reports;
+    ReportedValues reported;
 };
 
 FUnknown* createGuardedComponent (Vst::IHostApplication* host)
@@ -243,8 +302,9 @@ FUnknown* createGuardedComponent (Vst::IHostApplication* host)
 // The edit controller that the factory's controller class is made from (with the guarded views
 // below): the wrapper's own, except that every call it makes to the host's component handler on
 // its own account (restartComponent, setDirty) goes through a HostNotifier, which makes it after
-// the host's call (HostChanges.h), and that the changes the host starts (HostChangeController)
-// reach the host through one restartComponent alone.
+// the host's call (HostChanges.h), that the changes the host starts (HostChangeController) reach
+// the host through one restartComponent alone, and that a late echo of the processor's own report
+// changes nothing (ReportedValues).
 //
 // The wrapper itself calls restartComponent from inside setComponentState, and from inside any
 // call of the host's that changes what it announces while it runs on JUCE's message thread.
@@ -252,24 +312,40 @@ FUnknown* createGuardedComponent (Vst::IHostApplication* host)
 // The changes that the host started and that run on this thread now (runUntold).
 thread_local int untoldChanges = 0;
 
+#if JUCE_LINUX || JUCE_BSD
+// The run loop that an edit controller's host offers without a view (its component handler's or
+// its host context's), or null; the views' own come through their frames. Host UI thread.
+void offerHostLoop (const void* controller, Linux::IRunLoop* loop);
+#endif
+
 class GuardedController : public juce::JuceVST3EditController,
                           public HostChangeController
 {
 public:
     using JuceVST3EditController::JuceVST3EditController;
 
-    ~GuardedController() override { notifier->setHandler (nullptr); }
+    ~GuardedController() override
+    {
+        notifier->setHandler (nullptr);
+#if JUCE_LINUX || JUCE_BSD
+        offerHostLoop (this, nullptr);
+#endif
+    }
 
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
         const auto result = JuceVST3EditController::setComponentHandler (handler);
         notifier->setHandler (getComponentHandler());
+        takeOfferedLoop();
         return result;
     }
 
     tresult PLUGIN_API terminate() override
     {
         notifier->setHandler (nullptr);
+#if JUCE_LINUX || JUCE_BSD
+        offerHostLoop (this, nullptr);
+#endif
         return JuceVST3EditController::terminate();
     }
 
@@ -279,6 +355,9 @@ public:
     // come here.
     tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
     {
+        const HostCall call;
+        if (ReportedValues::isStaleEcho (getPluginInstance(), id, value))
+            return kResultOk;
         const tessary::BaseProcessor::HostValues fromHost;
         return JuceVST3EditController::setParamNormalized (id, value);
     }
@@ -286,8 +365,21 @@ public:
     // What the wrapper's own does, with the host told after its call.
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
-        followProcessor (false);
+        const HostCall call;
+        followProcessor();
         return Vst::EditController::setComponentState (state);
+    }
+
+    // The program parameter is not offered for automation: the wrapper loads a program only when
+    // the host picks it through the controller, never from a block, and a host that keeps a copy
+    // of every automatable value sends its copy back over a restored program (one that stores
+    // stepped values truncated, the first program).
+    tresult PLUGIN_API getParameterInfo (int32 paramIndex, Vst::ParameterInfo& info) override
+    {
+        const auto result = JuceVST3EditController::getParameterInfo (paramIndex, info);
+        if (result == kResultOk && (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            info.flags &= ~Vst::ParameterInfo::kCanAutomate;
+        return result;
     }
 
     // The gestures of a change that the host started, on the thread it runs on, reach the host
@@ -315,34 +407,24 @@ public:
         change();
     }
 
-    // The values that changed go out with the next block (PendingReports); the host hands them
-    // back to the controller, which holds them already.
-    void followProcessor (bool reportValues) override
+    void followProcessor() override
     {
         juce::VSTComSmartPtr<juce::JuceAudioProcessor> wrapped;
         auto* instance = getPluginInstance();
         if (instance != nullptr && wrapped.loadFrom (static_cast<Vst::IEditController*> (this)))
-        {
-            std::vector<int> changed;
-            const auto& ids = wrapped->getParamIDs();
-            for (int index = 0; index < ids.size(); ++index)
-            {
-                const auto id = ids[index];
-                const auto value = id == wrapped->getProgramParamID()
-                                       ? plainParamToNormalized (id, instance->getCurrentProgram())
-                                       : (double) wrapped->getParamForVSTParamID (id)->getValue();
-                if (reportValues && value != Vst::EditController::getParamNormalized (id))
-                    changed.push_back (index);
-                Vst::EditController::setParamNormalized (id, value);
-            }
-            if (reportValues)
-                PendingReports::mark (instance, changed);
-        }
+            for (const auto id : wrapped->getParamIDs())
+                Vst::EditController::setParamNormalized (id, id == wrapped->getProgramParamID()
+                                                                 ? plainParamToNormalized (id, instance->getCurrentProgram())
+                                                                 : (double) wrapped->getParamForVSTParamID (id)->getValue());
         notifier->request (Vst::kParamValuesChanged);
     }
 
-    // A host run loop serves the views now.
-    void flushHostRequests() { notifier->flush(); }
+    // A view was attached or removed: the host's run loops may have changed.
+    void viewChanged()
+    {
+        takeOfferedLoop();
+        notifier->flush();
+    }
 
     void retain() override { addRef(); }
     void drop() override { release(); }
@@ -351,6 +433,22 @@ private:
     void restartComponentOnMessageThread (int32 flags) override
     {
         notifier->request (flags & ~pluginShouldBeMarkedDirtyFlag, (flags & pluginShouldBeMarkedDirtyFlag) != 0);
+    }
+
+    // A run loop the host offers without a view, through its component handler or its host
+    // context (a host may offer one only once it has opened an editor). Host UI thread.
+    void takeOfferedLoop()
+    {
+#if JUCE_LINUX || JUCE_BSD
+        Linux::IRunLoop* loop = nullptr;
+        if (auto* handler = getComponentHandler())
+            if (handler->queryInterface (Linux::IRunLoop::iid, (void**) &loop) != kResultOk)
+                loop = nullptr;
+        if (loop == nullptr && hostContext != nullptr && getComponentHandler() != nullptr)
+            if (hostContext->queryInterface (Linux::IRunLoop::iid, (void**) &loop) != kResultOk)
+                loop = nullptr;
+        offerHostLoop (this, loop);
+#endif
     }
 
     const std::shared_ptr<HostNotifier> notifier = std::make_shared<HostNotifier>();
@@ -380,6 +478,16 @@ extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFac
         }
 
     return factory;
+}
+
+// The module's exit: the module's own thread for host requests is gone before JUCE's.
+extern "C" SMTG_EXPORT_SYMBOL bool ModuleExit()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (moduleEntryCounter == 1)
+        vorlplugin::hostrequests::shutdown();
+#endif
+    return juceModuleExit();
 }
 
 //==============================================================================
@@ -445,10 +553,13 @@ struct MessageThreadStateOf
 };
 template struct ExposePrivate<MessageThreadStateOf, &juce::EventHandler::hostMessageThreadState>;
 
-// One view's handler of JUCE's descriptors, reference counted as the host may hold it.
+// One view's handler of JUCE's descriptors, or the handler of the module's requests (HostChanges.h),
+// reference counted as the host may hold it.
 class DescriptorHandler final : public Linux::IEventHandler
 {
 public:
+    explicit DescriptorHandler (bool servesRequestsIn = false) : servesRequests (servesRequestsIn) {}
+
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
         if (FUnknownPrivate::iidEqual (iid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
@@ -472,6 +583,7 @@ public:
     void PLUGIN_API onFDIsSet (Linux::FileDescriptor fd) override;
 
 private:
+    const bool servesRequests;
     std::atomic<int> count { 1 };
 };
 
@@ -497,6 +609,7 @@ public:
         (*wrapperHandler).*member (RunLoopsOf {}) = {};
         ((*wrapperHandler).*member (ReattachOf {})) ();
 
+        unregisterServing();
         if (entries.empty())
         {
             juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
@@ -505,8 +618,7 @@ public:
                 keepJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         }
         entries.push_back ({ view, loop, new DescriptorHandler() });
-        if (entries.size() == 1)
-            registerFirst();
+        registerServing();
     }
 
     void detach (const void* view)
@@ -515,20 +627,15 @@ public:
         if (found == entries.end())
             return;
 
-        const bool wasFirst = found == entries.begin();
-        if (wasFirst)
-            unregisterFirst();
+        unregisterServing();
         const auto entry = *found;
         entries.erase (found);
         entry.handler->release();
         entry.loop->release();
+        registerServing();
 
         if (! entries.empty())
-        {
-            if (wasFirst)
-                registerFirst();
             return;
-        }
 
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
         auto& thread = **messageThread;
@@ -539,12 +646,29 @@ public:
             keepJuce.reset();
     }
 
-    // JUCE's own message thread runs only while no view is attached, and the views are attached
-    // and removed on the host's UI thread: the list is read only there.
-    bool servesThisThread() const
+    // A run loop offered without a view (null to take it back); it carries the module's requests
+    // while no view is attached.
+    void offer (const void* controller, Linux::IRunLoop* loop)
     {
-        return dynamic_cast<juce::MessageThread*> (juce::Thread::getCurrentThread()) == nullptr
-            && juce::MessageManager::getInstance()->isThisTheMessageThread() && ! entries.empty();
+        const auto found = std::find_if (offered.begin(), offered.end(), [controller] (const Offer& o) { return o.controller == controller; });
+        if (found != offered.end() && found->loop == loop)
+        {
+            if (loop != nullptr)
+                loop->release();
+            return;
+        }
+        if (found == offered.end() && loop == nullptr)
+            return;
+
+        unregisterServing();
+        if (found != offered.end())
+        {
+            found->loop->release();
+            offered.erase (found);
+        }
+        if (loop != nullptr)
+            offered.push_back ({ controller, loop });
+        registerServing();
     }
 
     // A host may let go of the view, and of the last instance, from inside a call the plug-in
@@ -579,28 +703,53 @@ private:
         DescriptorHandler* handler;
     };
 
-    void registerFirst()
+    struct Offer
     {
-        const auto& first = entries.front();
-        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-            first.loop->registerEventHandler (first.handler, fd);
+        const void* controller;
+        Linux::IRunLoop* loop;
+    };
+
+    // The loop that carries the module's requests: the first attached view's, or else the first
+    // one offered without a view.
+    Linux::IRunLoop* servingLoop() const
+    {
+        return ! entries.empty() ? entries.front().loop : ! offered.empty() ? offered.front().loop : nullptr;
     }
 
-    void unregisterFirst()
+    // The first view's handler serves JUCE's descriptors; the requests' handler goes with it.
+    void registerServing()
     {
-        const auto& first = entries.front();
-        first.loop->unregisterEventHandler (first.handler);
+        if (! entries.empty())
+        {
+            const auto& first = entries.front();
+            for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                first.loop->registerEventHandler (first.handler, fd);
+        }
+        auto* loop = servingLoop();
+        if (loop != nullptr)
+            loop->registerEventHandler (requests, hostrequests::descriptor());
+        hostrequests::setLoopServes (loop != nullptr);
+    }
+
+    void unregisterServing()
+    {
+        if (! entries.empty())
+            entries.front().loop->unregisterEventHandler (entries.front().handler);
+        if (auto* loop = servingLoop())
+            loop->unregisterEventHandler (requests);
     }
 
     void fdCallbacksChanged() override
     {
         if (entries.empty())
             return;
-        unregisterFirst();
-        registerFirst();
+        unregisterServing();
+        registerServing();
     }
 
     std::vector<Entry> entries; // in the order of attachment; the first one's handler serves
+    std::vector<Offer> offered; // in the order of offering
+    DescriptorHandler* const requests = new DescriptorHandler (true); // kept for the module's life
     std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> messageThread; // while any
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> keepJuce; // while any, or a dispatch runs
     int dispatching = 0;
@@ -609,21 +758,18 @@ private:
 void PLUGIN_API DescriptorHandler::onFDIsSet (Linux::FileDescriptor fd)
 {
     addRef();
-    HostLoops::get().dispatch (fd);
+    if (servesRequests)
+        hostrequests::serveFromLoop();
+    else
+        HostLoops::get().dispatch (fd);
     release();
 }
 
-bool isInsideHostRunLoop()
+void offerHostLoop (const void* controller, Linux::IRunLoop* loop)
 {
-    return HostLoops::get().servesThisThread();
+    HostLoops::get().offer (controller, loop);
 }
 
-#else
-// The host's UI thread is the message thread, whose messages the host's own loop serves.
-bool isInsideHostRunLoop()
-{
-    return juce::MessageManager::getInstance()->isThisTheMessageThread();
-}
 #endif
 
 class GuardedView final : public WrapperView
@@ -646,7 +792,7 @@ public:
 #if JUCE_LINUX || JUCE_BSD
             HostLoops::get().attach (this, plugFrame);
 #endif
-            controller.flushHostRequests();
+            controller.viewChanged();
         }
         return result;
     }
@@ -656,6 +802,7 @@ public:
     {
         const auto result = WrapperView::removed();
         HostLoops::get().detach (this);
+        controller.viewChanged();
         return result;
     }
 #endif

@@ -116,10 +116,8 @@ TEST (Vst3Sync, AnEditAfterProgramChangesIsKeptThroughBlocksAndASavedState)
             }
 }
 
-// A host's program changes through the program parameter, without a view: JUCE's hosting takes in
-// none of the values that the plug-in reports with its blocks (its copy follows a restartComponent
-// alone, which the plug-in makes on the run loop of an open view), so the host here is the SDK
-// host, which shows values as a DAW's generic controls do.
+// A host's program changes through the program parameter, without a view: the host here is the SDK
+// host, which shows values as a DAW's generic controls do (JUCE's hosting keeps its copy apart).
 std::unique_ptr<vorlhost::SdkHost> loadSdkHost()
 {
     juce::String error;
@@ -128,9 +126,19 @@ std::unique_ptr<vorlhost::SdkHost> loadSdkHost()
     return host;
 }
 
-// Every parameter a host shows after a program change is the program's value once the next block
-// has run, and after a host edit made in between the block the host's edit stays.
-TEST (Vst3Sync, AProgramChangeReachesTheHostWithTheNextBlock)
+// Runs the host's loop until the plug-in has asked it to read its values again, once more than
+// before the call.
+void waitForTheHostToRead (vorlhost::SdkHost& host, int before)
+{
+    for (int waited = 0; host.getCalls().valuesChanged <= before && waited < 5000; waited += 10)
+        host.runEventLoop (10);
+    EXPECT_GT (host.getCalls().valuesChanged, before) << "the host was never asked to read the values";
+}
+
+// Every parameter a host shows after a program change is the program's value once its call has
+// returned and its loop has run, and after a host edit made in between, with blocks, the host's
+// edit stays.
+TEST (Vst3Sync, AProgramChangeReachesTheHostAfterItsCall)
 {
     const auto host = loadSdkHost();
     ASSERT_NE (host, nullptr);
@@ -139,8 +147,10 @@ TEST (Vst3Sync, AProgramChangeReachesTheHostWithTheNextBlock)
     for (const int program : { 2, 1, 5, 0 })
     {
         SCOPED_TRACE (program);
+        const auto before = host->getCalls().valuesChanged;
         ASSERT_TRUE (host->setProgram (program));
         ASSERT_TRUE (host->processAudio (1));
+        waitForTheHostToRead (*host, before);
         reference.setCurrentProgram (program);
         for (auto* parameter : vorltest::rangedParameters (reference))
         {
@@ -150,8 +160,11 @@ TEST (Vst3Sync, AProgramChangeReachesTheHostWithTheNextBlock)
     }
 
     const auto width = host->findParameter ("Mid Width");
+    const auto before = host->getCalls().valuesChanged;
     ASSERT_TRUE (host->setProgram (1));
     ASSERT_TRUE (host->setParameter (width, 0.123));
+    ASSERT_TRUE (host->processAudio (2));
+    waitForTheHostToRead (*host, before);
     ASSERT_TRUE (host->processAudio (2));
     EXPECT_NEAR (host->getShownValue (width), 0.123, 1.0e-6);
     EXPECT_NEAR (host->getParameter (width), 0.123, 1.0e-6) << "the program's value came back over the host's edit";
@@ -191,13 +204,15 @@ TEST (Vst3Sync, RestoresAndProgramLoadsLeaveNoInBetweenValueForTheHost)
                 EXPECT_EQ (plugin->getValue (index), savedAt) << "restore then a block, saved at " << savedAt;
             }
 
-            // Program load ("Init" holds every default), shown by a host that takes in the
-            // values reported with the next block.
+            // Program load ("Init" holds every default), shown by a host that reads the values
+            // when asked, and through the blocks after.
             const auto id = sdkHost->findParameter (between.name);
             ASSERT_TRUE (sdkHost->setProgram (1));
             ASSERT_TRUE (sdkHost->setParameter (id, value));
+            const auto before = sdkHost->getCalls().valuesChanged;
             ASSERT_TRUE (sdkHost->setProgram (0));
             ASSERT_TRUE (sdkHost->processAudio (1));
+            waitForTheHostToRead (*sdkHost, before);
             const auto defaultValue = plugin->getParameters()[(size_t) index].defaultValue;
             EXPECT_EQ ((float) sdkHost->getShownValue (id), defaultValue) << "program load then a block";
             ASSERT_TRUE (sdkHost->processAudio (1));

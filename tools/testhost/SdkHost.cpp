@@ -390,11 +390,44 @@ struct SdkHost::Impl : public Vst::IHostApplication,
             *obj = static_cast<Vst::IComponentHandler*> (this);
         else if (sameIid (iid, IPlugFrame::iid))
             *obj = static_cast<IPlugFrame*> (this);
-        else if (sameIid (iid, Linux::IRunLoop::iid))
-            *obj = frameLoop != nullptr ? static_cast<Linux::IRunLoop*> (frameLoop.get())
-                                        : static_cast<Linux::IRunLoop*> (&RunLoop::get());
+        else if (sameIid (iid, Linux::IRunLoop::iid) && offersRunLoopWithoutView())
+            *obj = static_cast<Linux::IRunLoop*> (&RunLoop::get());
         return *obj != nullptr ? kResultOk : kNoInterface;
     }
+
+    // The host's context and component handler (this object) answer for a run loop as the
+    // options say; the view's frame (below) always does.
+    bool offersRunLoopWithoutView() const
+    {
+        return options.handlerRunLoop == Options::HandlerRunLoop::always
+            || (options.handlerRunLoop == Options::HandlerRunLoop::onceAViewWasOpened && viewWasOpened);
+    }
+
+    // The view's frame: the host's run loop (the view's own with runLoopPerView), and sizes.
+    struct ViewFrame final : public IPlugFrame
+    {
+        explicit ViewFrame (Impl& ownerIn) : owner (ownerIn) {}
+        VORL_HOST_REFCOUNT
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        {
+            *obj = nullptr;
+            if (sameIid (iid, FUnknown::iid) || sameIid (iid, IPlugFrame::iid))
+                *obj = static_cast<IPlugFrame*> (this);
+            else if (sameIid (iid, Linux::IRunLoop::iid))
+                *obj = owner.frameLoop != nullptr ? static_cast<Linux::IRunLoop*> (owner.frameLoop.get())
+                                                  : static_cast<Linux::IRunLoop*> (&RunLoop::get());
+            return *obj != nullptr ? kResultOk : kNoInterface;
+        }
+        tresult PLUGIN_API resizeView (IPlugView* requester, ViewRect* newSize) override
+        {
+            return owner.resizeView (requester, newSize);
+        }
+
+        Impl& owner;
+    };
+    ViewFrame frame { *this };
+    bool viewWasOpened = false;
 
     // IHostApplication
     tresult PLUGIN_API getName (Vst::String128 name) override
@@ -859,7 +892,8 @@ bool SdkHost::openView (juce::Point<int> position, juce::String& error)
 
     if (x.options.runLoopPerView)
         x.frameLoop = std::make_unique<FrameRunLoop>();
-    x.view->setFrame (static_cast<IPlugFrame*> (&x));
+    x.view->setFrame (&x.frame);
+    x.viewWasOpened = true;
     ViewRect size {};
     if (x.view->getSize (&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
         size = ViewRect (0, 0, 400, 300);

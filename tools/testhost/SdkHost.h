@@ -70,6 +70,11 @@ public:
     {
         // Each view's frame gives its own IRunLoop object over the process's one table.
         bool runLoopPerView = false;
+        // Whether the host's context and component handler offer its run loop too, without a
+        // view: always (JUCE 8's hosting), only once a view of the instance has been opened
+        // (Ardour 7), or never (JUCE 7's hosting, Qtractor: a view's frame alone offers it).
+        enum class HandlerRunLoop { always, onceAViewWasOpened, never };
+        HandlerRunLoop handlerRunLoop = HandlerRunLoop::always;
         // A handler call off the UI thread is handed to the UI thread (served by runEventLoop)
         // and waited for; otherwise it waits for the host's lock.
         bool handlerWaitsForUiThread = false;

@@ -31,16 +31,34 @@ namespace
 using vorlhost::SdkHost;
 
 // Runs the host's event loop until the plug-in has asked it to read its values again (which it
-// does on the host's run loop, while a view is attached to it).
-// Without one it only runs the loop a while.
-int waitForValuesChanged (SdkHost& host, bool viewAttached = true)
+// does on the host's run loop where the host offers one, and from a thread of its own in a host
+// that offers none), then a while longer.
+int waitForValuesChanged (SdkHost& host)
 {
     const auto count = [&host] { return host.getCalls().valuesChanged; };
-    for (int waited = viewAttached ? 0 : 4800; count() == 0 && waited < 5000; waited += 10)
+    for (int waited = 0; count() == 0 && waited < 5000; waited += 10)
         host.runEventLoop (10);
     host.runEventLoop (50); // and nothing more follows
     return count();
 }
+
+// The kinds of host as the plug-in meets them without a view or with one: the host's run loop
+// through the view's frame, through its component handler without a view (JUCE 8's hosting), or
+// no run loop at all (JUCE 7's hosting, Ardour before it has opened an editor). Only the last is
+// called from another thread than the host's UI thread.
+struct HostKind
+{
+    const char* name;
+    bool withView;
+    SdkHost::Options::HandlerRunLoop handlerRunLoop;
+    bool onUiThread() const { return withView || handlerRunLoop == SdkHost::Options::HandlerRunLoop::always; }
+};
+
+const HostKind hostKinds[] = {
+    { "view attached to the host's run loop", true, SdkHost::Options::HandlerRunLoop::never },
+    { "no view, a run loop from the component handler", false, SdkHost::Options::HandlerRunLoop::always },
+    { "no view, no run loop", false, SdkHost::Options::HandlerRunLoop::never },
+};
 
 // The host's engine runs two blocks and its loop a while: what the plug-in reports reaches the
 // host's controls.
@@ -122,18 +140,20 @@ const char* const checkedParameters[] = { "Mid Width", "Low/Mid", "High Mute", "
 
 // A host's own calls (program changes through the program parameter, a parameter change, a state
 // restore), each made holding the host's lock: the plug-in never calls the host's handler from
-// inside them, neither with its view attached to the host's run loop nor without a view. With the
-// view it asks the host once, after the call, to read its values; without one it reports the
-// values that changed with the next block. The controller holds the program's values, and so do
-// the host's controls.
+// inside them, with its view attached to the host's run loop, with a run loop the host offers
+// without a view, or with none. It asks the host once, after the call, to read its values. The
+// controller holds the program's values, and so do the host's controls.
 TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
 {
     halvane::HalvaneProcessor reference;
 
-    for (const bool withView : { true, false })
+    for (const auto& kind : hostKinds)
     {
-        SCOPED_TRACE (withView ? "view attached to the host's run loop" : "no view");
-        auto host = loadSdkHost();
+        SCOPED_TRACE (kind.name);
+        const bool withView = kind.withView;
+        SdkHost::Options options;
+        options.handlerRunLoop = kind.handlerRunLoop;
+        auto host = loadSdkHost (options);
         ASSERT_NE (host, nullptr);
         ASSERT_GT (host->getNumPrograms(), 5);
 
@@ -152,12 +172,14 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
             EXPECT_EQ (during.reenteredRestarts, 0);
             EXPECT_EQ (during.reenteredEdits, 0);
 
-            EXPECT_EQ (waitForValuesChanged (*host, withView), withView ? 1 : 0);
+            EXPECT_EQ (waitForValuesChanged (*host), 1);
             letHostCatchUp (*host);
             const auto after = host->getCalls();
             EXPECT_EQ (after.reenteredRestarts + after.reenteredEdits, 0);
             EXPECT_EQ (after.begins + after.performs + after.ends, 0) << "the program's values were announced as edits";
-            EXPECT_EQ (after.offUiThread + after.duringHostCalls, 0);
+            EXPECT_EQ (after.duringHostCalls, 0);
+            if (kind.onUiThread())
+                EXPECT_EQ (after.offUiThread, 0);
             EXPECT_EQ (host->findStaleShownValues().joinIntoString (", ").toStdString(), "") << "the host shows other values than the plug-in's";
 
             reference.setCurrentProgram (program);
@@ -190,28 +212,25 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
 }
 
 // Program changes as hosts make them, back to back with no gap, from the host's UI thread or from a
-// worker thread, with the view attached to the host's run loop and without a view: every call
-// completes, none calls back into the host from inside, and afterwards the host is asked (on its
-// UI thread, by its run loop) to read the values or, without a view, told them with the next
-// blocks; they are the last program's.
+// worker thread, in each kind of host: every call completes, none calls back into the host from
+// inside, and afterwards the host is asked (on its UI thread, by its run loop, where it offers
+// one) to read the values; they are the last program's.
 TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
 {
-    const struct
-    {
-        const char* name;
-        bool withView, fromWorker;
-    } cases[] = {
-        { "no view, UI thread", false, false },
-        { "no view, worker thread", false, true },
-        { "view, UI thread", true, false },
-        { "view, worker thread", true, true },
-    };
-
     halvane::HalvaneProcessor reference;
-    for (const auto& c : cases)
+    for (const auto& kind : hostKinds)
+    for (const bool fromWorker : { false, true })
     {
+        const struct
+        {
+            const char* name;
+            bool withView, fromWorker;
+        } c { kind.name, kind.withView, fromWorker };
         SCOPED_TRACE (c.name);
-        auto host = loadSdkHost();
+        SCOPED_TRACE (fromWorker ? "worker thread" : "UI thread");
+        SdkHost::Options options;
+        options.handlerRunLoop = kind.handlerRunLoop;
+        auto host = loadSdkHost (options);
         ASSERT_NE (host, nullptr);
         const int count = host->getNumPrograms();
         ASSERT_GT (count, 5);
@@ -231,8 +250,7 @@ TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
                 for (int i = 1; i <= changes; ++i)
                     refused += host->setProgram (i % count) ? 0 : 1;
             });
-            if (c.withView)
-                EXPECT_GE (waitForValuesChanged (*host), 1);
+            EXPECT_GE (waitForValuesChanged (*host), 1);
             letHostCatchUp (*host);
         }
 
@@ -240,9 +258,8 @@ TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
         EXPECT_EQ (refused.load(), 0);
         EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
         EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0) << "the programs' values were announced as edits";
-        EXPECT_EQ (calls.offUiThread, 0) << "the host was called on another thread than its run loop's";
-        if (! c.withView)
-            EXPECT_EQ (calls.restarts, 0) << "the host was called without a run loop";
+        if (kind.onUiThread())
+            EXPECT_EQ (calls.offUiThread, 0) << "the host was called on another thread than its run loop's";
         EXPECT_EQ (host->findStaleShownValues().joinIntoString (", ").toStdString(), "") << "the host shows other values than the plug-in's";
 
         const int last = changes % count;
@@ -258,15 +275,18 @@ TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
 }
 
 // A restore as hosts make it (the component's state, then the controller's from the same bytes,
-// under the host's lock), with and without the view: neither call calls back into the host from
-// inside; afterwards, with the view, the host is asked (on its UI thread, by its run loop) to read
-// the values, and the controller holds the restored ones, which the host shows.
+// under the host's lock), in each kind of host: neither call calls back into the host from inside;
+// afterwards the host is asked to read the values, and the controller holds the restored ones,
+// which the host shows.
 TEST (Vst3SdkHost, ARestoreThroughBothCallsNeverCallsBackFromInside)
 {
-    for (const bool withView : { false, true })
+    for (const auto& kind : hostKinds)
     {
-        SCOPED_TRACE (withView ? "view attached to the host's run loop" : "no view");
-        auto host = loadSdkHost();
+        SCOPED_TRACE (kind.name);
+        const bool withView = kind.withView;
+        SdkHost::Options options;
+        options.handlerRunLoop = kind.handlerRunLoop;
+        auto host = loadSdkHost (options);
         ASSERT_NE (host, nullptr);
         if (withView)
         {
@@ -287,13 +307,15 @@ TEST (Vst3SdkHost, ARestoreThroughBothCallsNeverCallsBackFromInside)
                 const Watchdog watchdog ("a restore", 60);
                 ASSERT_TRUE (host->setState (state));
                 EXPECT_EQ (host->getCalls().reenteredRestarts, 0) << "restartComponent from inside the host's call";
-                EXPECT_EQ (waitForValuesChanged (*host, withView), withView ? 1 : 0);
+                EXPECT_EQ (waitForValuesChanged (*host), 1);
                 letHostCatchUp (*host);
             }
             const auto calls = host->getCalls();
             EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
             EXPECT_EQ (calls.begins + calls.performs + calls.ends, 0);
-            EXPECT_EQ (calls.offUiThread + calls.duringHostCalls, 0) << "the host was called on another thread than its run loop's";
+            EXPECT_EQ (calls.duringHostCalls, 0) << "the host was called during one of its calls";
+            if (kind.onUiThread())
+                EXPECT_EQ (calls.offUiThread, 0) << "the host was called on another thread than its run loop's";
             EXPECT_NEAR (host->getParameter (width), 0.25, 1.0e-6) << "the controller does not hold the restored value";
             EXPECT_EQ (host->findStaleShownValues().joinIntoString (", ").toStdString(), "");
         }
