@@ -215,7 +215,12 @@ public:
                     for (const auto& entry : std::vector<std::pair<Linux::IEventHandler*, int>> (eventHandlers))
                         if (entry.second == ready.fd
                             && std::find (eventHandlers.begin(), eventHandlers.end(), entry) != eventHandlers.end())
+                        {
+                            insideCallback = true;
+                            restartsInCallback = dirtiesInCallback = 0;
                             entry.first->onFDIsSet (ready.fd); // still registered
+                            insideCallback = false;
+                        }
 
             const auto after = juce::Time::getMillisecondCounter();
             for (size_t i = 0; i < timers.size(); ++i)
@@ -233,6 +238,19 @@ public:
         static RunLoop loop;
         return loop;
     }
+
+    int countRegistered() const { return (int) (eventHandlers.size() + timers.size()); }
+
+    // Handler calls made inside the callback that runs now, by kind (on the loop's thread).
+    void countCallInCallback (bool isRestart)
+    {
+        if (! insideCallback)
+            return;
+        auto& count = isRestart ? restartsInCallback : dirtiesInCallback;
+        ++count;
+        mostInOneCallback = std::max (mostInOneCallback.load(), count);
+    }
+    int takeMost() { return mostInOneCallback.exchange (0); }
 
 private:
     RunLoop()
@@ -257,6 +275,9 @@ private:
     }
 
     int wakePipe[2] { -1, -1 };
+    static inline thread_local bool insideCallback = false;
+    static inline thread_local int restartsInCallback = 0, dirtiesInCallback = 0;
+    std::atomic<int> mostInOneCallback { 0 };
     std::mutex tasksLock;
     std::deque<std::function<void()>> tasks;
 
@@ -521,15 +542,13 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return countEdit (&HandlerCalls::begins); }
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
-        {
-            const std::lock_guard<std::mutex> g (shownLock);
-            shown[id] = value;
-        }
+        showHostValue (id, value);
         return countEdit (&HandlerCalls::performs);
     }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return countEdit (&HandlerCalls::ends); }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
+        RunLoop::get().countCallInCallback (true);
         return handle (true, [this, flags]
         {
             {
@@ -538,9 +557,15 @@ struct SdkHost::Impl : public Vst::IHostApplication,
                 calls.valuesChanged += (flags & Vst::kParamValuesChanged) != 0 ? 1 : 0;
                 countThread();
             }
-            // As a DAW's controls follow: every value read again, here.
+            // As a DAW's controls follow: every value read again, here; or, with a silent copy,
+            // only the values that differ from the copy.
             if ((flags & Vst::kParamValuesChanged) != 0 && controller != nullptr)
-                readShownValues();
+            {
+                if (options.reports == Options::Reports::intoSilentCopy)
+                    showChangesAgainstCopy();
+                else
+                    readShownValues();
+            }
             if (options.duringRestart)
                 options.duringRestart();
             return kResultOk;
@@ -557,7 +582,33 @@ struct SdkHost::Impl : public Vst::IHostApplication,
                 values[info.id] = controller->getParamNormalized (info.id);
         }
         const std::lock_guard<std::mutex> g (shownLock);
-        shown = std::move (values);
+        shown = values;
+        copy = std::move (values);
+    }
+
+    void showChangesAgainstCopy()
+    {
+        for (int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (controller->getParameterInfo (i, info) != kResultOk)
+                continue;
+            const auto value = controller->getParamNormalized (info.id);
+            const std::lock_guard<std::mutex> g (shownLock);
+            if (const auto found = copy.find (info.id); found == copy.end() || found->second != value)
+            {
+                copy[info.id] = value;
+                shown[info.id] = value;
+            }
+        }
+    }
+
+    // The host's own edit: shown, and in its copy.
+    void showHostValue (Vst::ParamID id, double value)
+    {
+        const std::lock_guard<std::mutex> g (shownLock);
+        shown[id] = value;
+        copy[id] = value;
     }
 
     // IPlugFrame: the host follows the size the view asks for.
@@ -604,6 +655,10 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     std::atomic<bool> released { false };
     mutable std::mutex shownLock;
     std::map<Vst::ParamID, double> shown;
+    std::map<Vst::ParamID, double> copy; // the host's own copy of the values (Reports::intoSilentCopy)
+    std::map<Vst::ParamID, double> lateReports; // not yet handed back (Reports::handedBackLate)
+    std::vector<ParameterChange> nextBlock; // the host's changes for its next block
+    std::vector<ParameterChange> automatableCopies; // kept with the last saved state
     std::unique_ptr<FrameRunLoop> frameLoop; // while a window holds the view, with runLoopPerView
     bool viewAttached = false;
     ParameterChanges inputChanges, outputChanges;
@@ -787,6 +842,18 @@ unsigned int SdkHost::getProgramParameter() const
     return Vst::kNoParamId;
 }
 
+int SdkHost::getProgramParameterFlags() const
+{
+    for (int32 i = 0, n = impl->controller->getParameterCount(); i < n; ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (impl->controller->getParameterInfo (i, info) == kResultOk
+            && (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            return info.flags;
+    }
+    return 0;
+}
+
 int SdkHost::getNumPrograms() const
 {
     for (int32 i = 0, n = impl->controller->getParameterCount(); i < n; ++i)
@@ -827,8 +894,7 @@ juce::StringArray SdkHost::findStaleShownValues() const
 bool SdkHost::setParameter (unsigned int id, double normalised)
 {
     const auto done = impl->locked ([&] { return impl->controller->setParamNormalized (id, normalised) == kResultOk; });
-    const std::lock_guard<std::mutex> g (impl->shownLock);
-    impl->shown[id] = normalised;
+    impl->showHostValue (id, normalised);
     return done;
 }
 
@@ -838,7 +904,22 @@ bool SdkHost::setProgram (int index)
     const int count = getNumPrograms();
     if (id == Vst::kNoParamId || count < 2 || index < 0 || index >= count)
         return false;
-    return setParameter (id, (double) index / (double) (count - 1));
+    const auto value = (double) index / (double) (count - 1);
+    if (impl->options.programInNextBlock)
+    {
+        // As Ardour picks one: its lock held around both.
+        return impl->locked ([&]
+        {
+            {
+                const std::lock_guard<std::mutex> g (impl->shownLock);
+                impl->nextBlock.push_back ({ id, value });
+            }
+            const auto done = impl->controller->setParamNormalized (id, value) == kResultOk;
+            impl->showHostValue (id, value);
+            return done;
+        });
+    }
+    return setParameter (id, value);
 }
 
 juce::MemoryBlock SdkHost::getState()
@@ -846,6 +927,20 @@ juce::MemoryBlock SdkHost::getState()
     MemoryStream stream;
     if (! impl->locked ([&] { return impl->component->getState (&stream) == kResultOk; }))
         return {};
+    if (impl->options.restoresAutomatableCopies)
+    {
+        // Qtractor's copies: six decimals, stepped values truncated.
+        auto& x = *impl;
+        x.automatableCopies.clear();
+        for (int32 i = 0, n = x.controller->getParameterCount(); i < n; ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (x.controller->getParameterInfo (i, info) != kResultOk || (info.flags & Vst::ParameterInfo::kCanAutomate) == 0)
+                continue;
+            const auto value = x.controller->getParamNormalized (info.id);
+            x.automatableCopies.push_back ({ info.id, info.stepCount > 0 ? std::floor (value) : std::round (value * 1.0e6) / 1.0e6 });
+        }
+    }
     return { stream.getData(), (size_t) stream.getSize() };
 }
 
@@ -864,6 +959,14 @@ bool SdkHost::setState (const juce::MemoryBlock& state)
     // A DAW reads every value back after a restore.
     if (done)
         impl->locked ([&] { impl->readShownValues(); });
+    if (done && impl->options.restoresAutomatableCopies)
+        for (const auto& change : impl->automatableCopies)
+        {
+            impl->locked ([&] { return impl->controller->setParamNormalized (change.id, change.normalised); });
+            impl->showHostValue (change.id, change.normalised);
+            const std::lock_guard<std::mutex> g (impl->shownLock);
+            impl->nextBlock.push_back (change);
+        }
     return done;
 }
 
@@ -1067,12 +1170,20 @@ bool SdkHost::Impl::process (const std::vector<ParameterChange>& changes, double
     }
 
     x.inputChanges.clear();
-    for (const auto& change : changes)
+    const auto addChange = [&x] (const ParameterChange& change)
     {
         int32 index = 0;
         if (auto* queue = x.inputChanges.addParameterData (change.id, index))
             queue->addPoint (0, change.normalised, index);
+    };
+    {
+        const std::lock_guard<std::mutex> g (x.shownLock);
+        for (const auto& change : x.nextBlock)
+            addChange (change);
+        x.nextBlock.clear();
     }
+    for (const auto& change : changes)
+        addChange (change);
     if (x.inputChanges.getParameterCount() > 0)
         data.inputParameterChanges = &x.inputChanges;
     x.outputChanges.clear();
@@ -1102,6 +1213,16 @@ bool SdkHost::Impl::process (const std::vector<ParameterChange>& changes, double
         const auto id = queue->getParameterId();
         {
             const std::lock_guard<std::mutex> g (x.shownLock);
+            if (x.options.reports == Options::Reports::intoSilentCopy)
+            {
+                x.copy[id] = value;
+                continue;
+            }
+            if (x.options.reports == Options::Reports::handedBackLate)
+            {
+                x.lateReports[id] = value;
+                continue;
+            }
             x.shown[id] = value;
         }
         x.locked ([&] { return x.controller->setParamNormalized (id, value); });
@@ -1116,6 +1237,27 @@ bool SdkHost::Impl::process (const std::vector<ParameterChange>& changes, double
             energy += (double) channel[i] * channel[i];
         }
     return true;
+}
+
+void SdkHost::handBackReports()
+{
+    std::map<Vst::ParamID, double> reports;
+    {
+        const std::lock_guard<std::mutex> g (impl->shownLock);
+        reports.swap (impl->lateReports);
+    }
+    for (const auto& [id, value] : reports)
+        impl->locked ([&] { return impl->controller->setParamNormalized (id, value); });
+}
+
+int SdkHost::takeMostCallsInOneCallback()
+{
+    return RunLoop::get().takeMost();
+}
+
+int SdkHost::countRegisteredHandlers()
+{
+    return RunLoop::get().countRegistered();
 }
 
 //==============================================================================

@@ -75,6 +75,21 @@ public:
         // (Ardour 7), or never (JUCE 7's hosting, Qtractor: a view's frame alone offers it).
         enum class HandlerRunLoop { always, onceAViewWasOpened, never };
         HandlerRunLoop handlerRunLoop = HandlerRunLoop::always;
+        // How the host takes the values the processor reports with its blocks (its output
+        // parameter changes): shown and handed to the controller after each block (the
+        // default); kept and handed to the controller only when handBackReports() is called, its
+        // shown values following restartComponent alone (JUCE's hosting, whose 60 Hz timer hands
+        // them back after later calls of its own); or into a copy of the host's own, silently,
+        // where restartComponent (kParamValuesChanged) compares the controller's values with that
+        // copy and shows only those that differ (Ardour 7).
+        enum class Reports { shownAndHandedBack, handedBackLate, intoSilentCopy };
+        Reports reports = Reports::shownAndHandedBack;
+        // A program picked through the program parameter goes with the next block too (Ardour 7).
+        bool programInNextBlock = false;
+        // The host keeps a copy of every parameter that can be automated beside the state it saves
+        // (six decimals, stepped values truncated to whole normalised values) and sets it through
+        // the controller and with the next block after restoring the state (Qtractor).
+        bool restoresAutomatableCopies = false;
         // A handler call off the UI thread is handed to the UI thread (served by runEventLoop)
         // and waited for; otherwise it waits for the host's lock.
         bool handlerWaitsForUiThread = false;
@@ -122,6 +137,8 @@ public:
     unsigned int findParameter (const juce::String& title) const; // kNoParamId when there is none
     unsigned int getProgramParameter() const;                      // kNoParamId when there is none
     int getNumPrograms() const;
+    int getProgramParameterFlags() const; // its ParameterInfo flags, 0 when there is none
+    static constexpr int canAutomateFlag = 1 << 0, isProgramChangeFlag = 1 << 15; // ParameterInfo's
     double getParameter (unsigned int id) const;
     // The value the host shows, from its own copy (see above).
     double getShownValue (unsigned int id) const;
@@ -179,6 +196,15 @@ public:
     // Whether the blocks tell the processor that the host's transport is playing (their process
     // context); false at first.
     void setPlaying (bool playing);
+    // With Reports::handedBackLate: hands the latest reported value of each parameter since the
+    // last call to the controller (setParamNormalized, holding the host's lock). Any thread.
+    void handBackReports();
+
+    // The most handler calls of one kind that one callback of the host's run loop made since the
+    // last call (a callback that makes one per request made meanwhile keeps the host's UI thread).
+    static int takeMostCallsInOneCallback();
+    // The event handlers and timers registered with the host's run loop now.
+    static int countRegisteredHandlers();
 
     struct Impl;
 

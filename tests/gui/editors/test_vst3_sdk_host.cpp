@@ -10,6 +10,7 @@
 #include "support/ComponentStates.h"
 #include "support/ImageProbes.h"
 #include "support/ProcessorHelpers.h"
+#include "support/Watchdog.h"
 #include "testhost/SdkHost.h"
 #include "testhost/XScreen.h"
 
@@ -29,6 +30,7 @@ namespace
 {
 
 using vorlhost::SdkHost;
+using vorltest::Watchdog;
 
 // Runs the host's event loop until the plug-in has asked it to read its values again (which it
 // does on the host's run loop where the host offers one, and from a thread of its own in a host
@@ -83,42 +85,6 @@ std::unique_ptr<SdkHost> loadSdkHost (const SdkHost::Options& options = SdkHost:
     }
     return host;
 }
-
-// Ends the test process when what it watches has not finished within the limit: a host call
-// that deadlocks would otherwise hang the suite.
-class Watchdog
-{
-public:
-    Watchdog (const char* what, int seconds)
-        : thread ([this, what, seconds]
-          {
-              std::unique_lock<std::mutex> lock (mutex);
-              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-              {
-                  std::fprintf (stderr, "[  FAILED  ] %s did not finish within %d s: the host is deadlocked\n", what, seconds);
-                  std::fflush (stderr);
-                  std::_Exit (1);
-              }
-          })
-    {
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-};
 
 // Runs the calls on the host's UI thread (this one), or on a worker thread while this one goes on
 // running the host's event loop.
