@@ -28,6 +28,7 @@
 #include <vector>
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
  #include <sys/eventfd.h>
  #include <unistd.h>
 #endif
@@ -174,6 +175,9 @@ public:
             wakeLocked();
     }
 
+    // A handler call that does not return (a host that hands it to its UI thread and waits, while
+    // that thread unloads the module) must not hang the host: after a while the thread is left to
+    // finish it, and the module stays mapped for it to return into.
     void shutdown()
     {
         std::thread finished;
@@ -182,17 +186,41 @@ public:
             const std::lock_guard<std::mutex> l (lock);
             stopping = true;
             dropped.swap (ready);
+        }
+        for (int waited = 0; waited < 3000; waited += 5)
+        {
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                if (! courierRuns)
+                    break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        {
+            const std::lock_guard<std::mutex> l (lock);
             finished = std::move (courier);
+            if (courierRuns)
+            {
+                keepModuleMapped();
+                finished.detach();
+            }
+            courierRuns = false;
         }
         if (finished.joinable())
             finished.join();
         const std::lock_guard<std::mutex> l (lock);
         stopping = false;
-        courierRuns = false;
     }
 
 private:
     RequestQueue() : fd (eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+    static void keepModuleMapped()
+    {
+        Dl_info info {};
+        if (dladdr (reinterpret_cast<void*> (&keepModuleMapped), &info) != 0 && info.dli_fname != nullptr)
+            dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 
     void wakeLocked()
     {

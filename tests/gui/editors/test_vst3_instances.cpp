@@ -185,11 +185,17 @@ struct UnloadCase
     enum class Editor { never, openedAndClosed, openAtRemoval } editor;
     bool fromWorker; // the program changes come from a worker thread
     bool removedInsideRestart = false; // the host lets go of the instance inside restartComponent
+    // Whether the host's component handler offers its run loop too (JUCE 8's hosting), or a view's
+    // frame alone does (the plug-in then calls from a thread of its own while no view is attached).
+    SdkHost::Options::HandlerRunLoop handlerRunLoop = SdkHost::Options::HandlerRunLoop::always;
 };
 
 const UnloadCase unloadCases[] = {
     { "no editor", UnloadCase::Editor::never, false },
     { "no editor, worker thread", UnloadCase::Editor::never, true },
+    { "no editor, no run loop", UnloadCase::Editor::never, false, false, SdkHost::Options::HandlerRunLoop::never },
+    { "no editor, no run loop, worker thread", UnloadCase::Editor::never, true, false, SdkHost::Options::HandlerRunLoop::never },
+    { "editor opened and closed, no run loop", UnloadCase::Editor::openedAndClosed, false, false, SdkHost::Options::HandlerRunLoop::never },
     { "editor opened and closed", UnloadCase::Editor::openedAndClosed, false },
     { "editor open at removal", UnloadCase::Editor::openAtRemoval, false },
     { "editor open at removal, worker thread", UnloadCase::Editor::openAtRemoval, true },
@@ -210,6 +216,7 @@ void runUnload (const UnloadCase& c)
     SdkHost::Options options;
     options.handlerWaitsForUiThread = true;
     options.handlerMilliseconds = 20;
+    options.handlerRunLoop = c.handlerRunLoop;
     std::unique_ptr<SdkHost> host;
     bool removing = false;
     if (c.removedInsideRestart)
@@ -271,7 +278,9 @@ void runUnload (const UnloadCase& c)
     host->runEventLoop (300);
     const auto calls = host->getCalls();
     EXPECT_EQ (calls.afterRelease, 0) << "a handler call began after the host let go of the handler";
-    EXPECT_EQ (calls.offUiThread, 0) << "the handler was called off the host's UI thread";
+    if (c.handlerRunLoop != SdkHost::Options::HandlerRunLoop::never)
+        EXPECT_EQ (calls.offUiThread, 0) << "the handler was called off the host's UI thread";
+    EXPECT_EQ (SdkHost::countRegisteredHandlers(), 0) << "handlers of the module are left with the host's run loop";
     EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
     if (! c.fromWorker)
         EXPECT_EQ (calls.duringHostCalls, 0) << "a handler call began during one of the host's calls";
