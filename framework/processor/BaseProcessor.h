@@ -184,8 +184,8 @@ public:
     // what the host last had, the host is told, once. performWithUndo, undo and redo end with it
     // themselves; the editor calls it where its other edits end (a Vary range's drag, the Random
     // amount, a preset saved), never for each step of a drag. A change the host started (a
-    // restore, a program it picked) becomes what the host has, untold. Message thread only; a
-    // call from another thread does nothing.
+    // restore, a program it picked) becomes what the host has, untold. Message thread only (or a
+    // thread holding JUCE's message manager lock); a call from another thread does nothing.
     void stateEdited();
     // An editor opens: when nothing has been compared yet, the state beside the parameters as it
     // is now is what the host has (it is the fresh instance's or what the host restored).

@@ -323,7 +323,7 @@ juce::ValueTree BaseProcessor::stateBesideParameters()
 
 void BaseProcessor::stateEdited()
 {
-    if (hostPicksProgram || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (hostPicksProgram || ! juce::MessageManager::existsAndIsLockedByCurrentThread())
         return;
 
     auto now = stateBesideParameters();
@@ -337,13 +337,15 @@ void BaseProcessor::stateEdited()
 
 void BaseProcessor::watchStateEdits()
 {
-    if (! heardState.isValid() && juce::MessageManager::existsAndIsCurrentThread())
+    // A host's view makes its editor on the host's UI thread holding JUCE's message manager lock,
+    // before that thread serves JUCE's messages.
+    if (! heardState.isValid() && juce::MessageManager::existsAndIsLockedByCurrentThread())
         heardState = stateBesideParameters();
 }
 
 void BaseProcessor::takeStateAsHeard()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         heardState = stateBesideParameters();
         return;

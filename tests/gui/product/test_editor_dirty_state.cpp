@@ -207,11 +207,11 @@ struct Fixture
         host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
         if (host == nullptr || ! host->openView ({ 0, 0 }, error))
             return false;
+        // A fresh instance, as a host adds the plug-in: no restore has told the plug-in what the
+        // host has.
         screen = vorlhost::XScreen::get (error);
-        // As a session opens: the host restores the state.
-        const auto restored = host->setState (host->getState());
         host->runEventLoop (100);
-        return screen != nullptr && restored && host->processAudio (1);
+        return screen != nullptr && host->processAudio (1);
     }
 
     juce::Point<int> onScreen (juce::Point<int> inEditor) const
