@@ -39,7 +39,7 @@ int pickedRate()
 // coordinates, and where the Vary rate box's menu shows the picked rate, from the box's top left.
 struct EditorPoints
 {
-    juce::Point<int> midPosition, lowPosition, otherModulator, amount, rateBox, rateBoxTopLeft, undo, random;
+    juce::Point<int> midPosition, lowPosition, otherModulator, amount, rateBox, rateBoxTopLeft, undo, random, nextProgram;
     juce::Point<int> pickedRateFromBox;
     int otherModulatorIndex = -1;
 };
@@ -70,6 +70,7 @@ std::optional<EditorPoints> editorPoints()
     points.amount = centreOf (bar.getAmountLabel());
     points.undo = centreOf (bar.getUndoButton());
     points.random = centreOf (bar.getRandomButton());
+    points.nextProgram = centreOf (product->getPresetBar().getNextButton());
     auto& box = bar.getRateBox();
     points.rateBox = centreOf (box);
     points.rateBoxTopLeft = editor->getLocalPoint (&box, juce::Point<int>());
@@ -323,6 +324,9 @@ const EditCase editCases[] = {
     { "Undo of a Vary range", [] (Fixture& f) { f.altDragMidPosition(); },
       [] (Fixture& f) { f.click (f.points.undo); }, 1, Edits::any,
       [] (const Saved& s) { EXPECT_EQ (s.midPosVary, 0.0); } },
+    { "the next program picked in the editor", {},
+      [] (Fixture& f) { f.click (f.points.nextProgram); }, 1, Edits::some,
+      [] (const Saved& s) { EXPECT_EQ (s.program, 1); } },
     { "a plain drag on Low Position", {},
       [] (Fixture& f) { f.drag (f.points.lowPosition, { 10, 0 }); }, 0, Edits::some, {} },
     { "Random, which moves parameters alone", {},
