@@ -8,6 +8,8 @@
 
 #include "test_editor_support.h"
 
+#include "framework/editor/GenericEditor.h"
+#include "framework/editor/ParameterControls.h"
 #include "framework/processor/TempoDivisions.h"
 #include "support/ComponentStates.h"
 #include "tools/testhost/SdkHost.h"
@@ -417,6 +419,134 @@ TEST_P (EditorDirtyState, TheHostHearsOfEveryChangeOfTheSavedStateOnceAndOfNothi
 }
 
 INSTANTIATE_TEST_SUITE_P (Edits, EditorDirtyState, ::testing::ValuesIn (editCases),
+                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
+
+//==============================================================================
+// The same in this process, counting what the processor hands the wrapper: each edit tells it
+// once, when the edit ends, however many steps a drag takes, and only when the state beside the
+// parameters changed.
+struct DirtyCount : juce::AudioProcessorListener
+{
+    int count = 0;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        count += details.nonParameterStateChanged ? 1 : 0;
+    }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+};
+
+struct InProcess
+{
+    InProcess() { f.processor->addListener (&dirty); }
+    ~InProcess() { f.processor->removeListener (&dirty); }
+
+    halvane::ModKnob& knob (int j) { return *f.editor->getTargetKnob (j); }
+
+    tessary::GenericEditor& generic()
+    {
+        if (genericEditor == nullptr)
+            genericEditor = std::make_unique<tessary::GenericEditor> (*f.processor);
+        return *genericEditor;
+    }
+
+    tessary::Knob* genericVaryKnob()
+    {
+        for (auto* control : generic().getControls())
+            if (auto* k = dynamic_cast<tessary::Knob*> (control); k != nullptr && k->getSlider().isVaryEditingAvailable())
+                return k;
+        return nullptr;
+    }
+
+    void altDragKnob (int j)
+    {
+        peditortest::Mouse mouse (knob (j));
+        mouse.modifiers = juce::ModifierKeys::altModifier;
+        const auto centre = knob (j).getCentre();
+        mouse.dragBy (centre, { 0.0f, -60.0f });
+    }
+
+    peditortest::EditorFixture f;
+    DirtyCount dirty;
+    std::unique_ptr<tessary::GenericEditor> genericEditor;
+};
+
+struct InProcessCase
+{
+    const char* label;
+    std::function<void (InProcess&)> before, edit;
+    int told;
+};
+
+void PrintTo (const InProcessCase& c, std::ostream* os) { *os << c.label; }
+
+const InProcessCase inProcessCases[] = {
+    { "an Alt-drag of a target knob in six steps", {}, [] (InProcess& p) { p.altDragKnob (1); }, 1 },
+    { "an Alt-double-click that clears a knob's range", [] (InProcess& p) { p.altDragKnob (1); },
+      [] (InProcess& p)
+      {
+          peditortest::Mouse mouse (p.knob (1));
+          mouse.modifiers = juce::ModifierKeys::altModifier;
+          mouse.doubleClick (p.knob (1).getCentre());
+          EXPECT_EQ (p.f.processor->vary.range (p.knob (1).varyIndex()), 0.0f);
+      },
+      1 },
+    { "an Alt-double-click on a knob without a range", {},
+      [] (InProcess& p)
+      {
+          peditortest::Mouse mouse (p.knob (1));
+          mouse.modifiers = juce::ModifierKeys::altModifier;
+          mouse.doubleClick (p.knob (1).getCentre());
+      },
+      0 },
+    { "redo of a Vary range", [] (InProcess& p) { p.altDragKnob (4); p.f.processor->undo(); },
+      [] (InProcess& p) { p.f.processor->redo(); }, 1 },
+    { "an Alt-drag of the generic editor's Vary knob", {},
+      [] (InProcess& p)
+      {
+          auto* knob = p.genericVaryKnob();
+          ASSERT_NE (knob, nullptr);
+          peditortest::Mouse mouse (knob->getSlider());
+          mouse.modifiers = juce::ModifierKeys::altModifier;
+          mouse.dragBy (knob->getSlider().getLocalBounds().getCentre().toFloat(), { 0.0f, -60.0f });
+      },
+      1 },
+    { "a drag of the generic editor's Random amount in six steps", {},
+      [] (InProcess& p)
+      {
+          auto& slider = p.generic().getRandomBar().getAmountSlider();
+          const auto before = slider.getValue();
+          peditortest::Mouse mouse (slider);
+          mouse.dragBy (slider.getLocalBounds().getCentre().toFloat(), { 40.0f, 0.0f });
+          EXPECT_NE (slider.getValue(), before);
+      },
+      1 },
+    { "the Random amount it already has, typed", {},
+      [] (InProcess& p)
+      {
+          auto& label = p.f.editor->getRandomBar().getAmountLabel();
+          label.setText ("30 %", juce::sendNotificationSync);
+      },
+      0 },
+    { "a preset saved under a name of its own", {},
+      [] (InProcess& p) { EXPECT_TRUE (p.f.editor->getPresetBar().savePreset ("Marsh", "User").wasOk()); }, 1 },
+    { "another modulator shown", {}, [] (InProcess& p) { p.f.editor->selectModulator (6); }, 0 },
+};
+
+class EditorDirtyStateInProcess : public ::testing::TestWithParam<InProcessCase> {};
+
+TEST_P (EditorDirtyStateInProcess, AnEditTellsOnceWhenItEndsAndOnlyWhenTheStateChanged)
+{
+    const auto& c = GetParam();
+    InProcess p;
+    if (c.before)
+        c.before (p);
+    p.dirty.count = 0;
+    c.edit (p);
+    vorltest::pump (30);
+    EXPECT_EQ (p.dirty.count, c.told);
+}
+
+INSTANTIATE_TEST_SUITE_P (Edits, EditorDirtyStateInProcess, ::testing::ValuesIn (inProcessCases),
                           [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 } // namespace
