@@ -407,6 +407,8 @@ EditorBase::EditorBase (BaseProcessor& p)
       presetBar (p),
       randomBar (p)
 {
+    // The editor's edits that change the saved state beside the parameters tell the host.
+    processor.watchStateEdits();
     helpBar.setInterceptsMouseClicks (false, false);
 
     setLookAndFeel (&lookAndFeel);

@@ -120,6 +120,7 @@ Knob::Knob (BaseProcessor& processor, const juce::String& parameterId, const juc
         slider.onVaryDragEnd = [this, owner]
         {
             owner->pushUndoSnapshot();
+            owner->stateEdited();
             owner->sendChangeMessage();
             updateLabelText();
         };

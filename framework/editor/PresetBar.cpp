@@ -424,6 +424,7 @@ juce::Result PresetBar::savePreset (const juce::String& typedName, const juce::S
         *writtenFile = file;
     lastLoaded = { name, -1, file, {} };
     processor.setPresetName (name);
+    processor.stateEdited();
     processor.sendChangeMessage();
     return juce::Result::ok();
 }

@@ -28,7 +28,20 @@ RandomBar::RandomBar (BaseProcessor& p) : processor (p)
     amountSlider.valueFromTextFunction = [] (const juce::String& text) { return percentFromText (text); };
     amountSlider.setValue (processor.getRandomAmount() * 100.0, juce::dontSendNotification);
     vx::setHelp (amountSlider, "Random amount", "How far each control can move from its current value");
-    amountSlider.onValueChange = [this] { processor.setRandomAmount ((float) (amountSlider.getValue() * 0.01)); };
+    // The host hears of the amount once a drag of it (or a turn of the wheel) ends, and at once of
+    // any other change.
+    amountSlider.onValueChange = [this]
+    {
+        processor.setRandomAmount ((float) (amountSlider.getValue() * 0.01));
+        if (! amountDragging)
+            processor.stateEdited();
+    };
+    amountSlider.onDragStart = [this] { amountDragging = true; };
+    amountSlider.onDragEnd = [this]
+    {
+        amountDragging = false;
+        processor.stateEdited();
+    };
     amountSlider.setColour (juce::Slider::trackColourId, vx::colours::sage.withAlpha (0.45f));
     amountSlider.setColour (juce::Slider::textBoxTextColourId, vx::colours::text);
     addAndMakeVisible (amountSlider);
@@ -80,6 +93,7 @@ double RandomBar::percentFromText (const juce::String& text)
 void RandomBar::amountLabelChanged()
 {
     processor.setRandomAmount ((float) (percentFromText (amountLabel.getText()) * 0.01));
+    processor.stateEdited();
 }
 
 void RandomBar::rateChanged()

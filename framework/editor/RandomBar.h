@@ -59,6 +59,7 @@ private:
     juce::Label amountLabel;
     juce::ComboBox rateBox;
     bool layoutMode = false;
+    bool amountDragging = false; // between the amount slider's drag start and end
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomBar)
 };

@@ -176,6 +176,21 @@ public:
     void randomize();
     void randomizeSection (const juce::StringArray& ids);
 
+    // The state a host saves holds more than the parameters: the program and preset name, the
+    // Random amount, the Vary ranges and rate and the product's extra state. A host hears of a
+    // parameter's change through its edits, and of these only when it is told that its copy of
+    // the state is out of date (the wrapper makes that IComponentHandler2::setDirty). An edit of
+    // the user's ends with stateEdited: when the state beside the parameters now differs from
+    // what the host last had, the host is told, once. performWithUndo, undo and redo end with it
+    // themselves; the editor calls it where its other edits end (a Vary range's drag, the Random
+    // amount, a preset saved), never for each step of a drag. A change the host started (a
+    // restore, a program it picked) becomes what the host has, untold. Message thread only (or a
+    // thread holding JUCE's message manager lock); a call from another thread does nothing.
+    void stateEdited();
+    // An editor opens: when nothing has been compared yet, the state beside the parameters as it
+    // is now is what the host has (it is the fresh instance's or what the host restored).
+    void watchStateEdits();
+
     const std::vector<juce::ValueTree>& getUndoHistory() const noexcept { return undoHistory; }
     int getUndoIndex() const noexcept { return undoIndex; }
 
@@ -244,6 +259,9 @@ private:
     std::unique_ptr<ValueSource[]> valueSources;
     // The thread inside the host's block (HostBlock), or null.
     std::atomic<juce::Thread::ThreadID> hostBlockThread { nullptr };
+    // The state beside the parameters as the host last had it (stateBesideParameters), invalid
+    // until first taken. Message thread.
+    juce::ValueTree heardState;
 
     void resetVaryClock (double hostRate) noexcept;
     void runVaryStep (int numSamples) noexcept;
@@ -267,6 +285,15 @@ private:
     juce::ValueTree captureUserState();
     // applyState, leaving out the parameters that hold the host's values when asked.
     void applyTree (const juce::ValueTree& tree, bool leaveHostValues);
+    // Writes into a copy of the live tree what a saved state holds beside the parameters and the
+    // tree's own properties: program, preset name, extra and Vary state.
+    void writeStateBesideParameters (juce::ValueTree& tree);
+    // The saved state's root properties (the Random amount among them) with the program, preset
+    // name, extra and Vary state: all that a save holds beyond the parameters' values.
+    juce::ValueTree stateBesideParameters();
+    // The state beside the parameters becomes what the host has, untold: after a change it
+    // started. On the message thread at once, from another thread through a message.
+    void takeStateAsHeard();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)

@@ -102,6 +102,9 @@ std::atomic<decltype (HostChangeHooks::restored)> hostStateRestored { nullptr };
 // Set while the editor picks a program on this thread (selectProgram): a host's program change
 // from another thread at the same time is still the host's.
 thread_local bool editorSelectsProgram = false;
+// Set while a program the host picked loads on this thread: the host started the change, and
+// the edits it is made of (performWithUndo) tell it nothing of the state beside the parameters.
+thread_local bool hostPicksProgram = false;
 
 // A stored plain value as the parameter's normalised value: non-numbers read as 0, then the
 // value is clamped and snapped into the parameter's range.
@@ -241,13 +244,26 @@ void BaseProcessor::setCurrentProgram (int index)
         });
     };
 
+    // A program the host picked is the host's: what it leaves beside the parameters (the program,
+    // its name, Vary cleared) is what the host has, and nothing marks its copy out of date.
+    const bool fromHost = ! editorSelectsProgram;
+    const auto loadAsPicked = [this, fromHost] (const std::function<void()>& loadIt)
+    {
+        {
+            const juce::ScopedValueSetter<bool> picked (hostPicksProgram, hostPicksProgram || fromHost);
+            loadIt();
+        }
+        if (fromHost)
+            takeStateAsHeard();
+    };
+
     // The host changes programs through the wrapper's program parameter, often from its own UI
     // thread while JUCE's message thread is another one, and possibly holding a lock of its own
     // that its handlers take too. It asked for the program: the change runs quietly, on the host's
     // thread, and the host reads the values once its call has returned.
-    if (const auto quietly = quietHostChange.load(); quietly != nullptr && ! editorSelectsProgram)
+    if (const auto quietly = quietHostChange.load(); quietly != nullptr && fromHost)
     {
-        quietly (*this, load);
+        loadAsPicked ([this, quietly, &load] { quietly (*this, load); });
         return;
     }
 
@@ -256,7 +272,7 @@ void BaseProcessor::setCurrentProgram (int index)
     // it of a program change brings would only reach the host later from another thread and make
     // it read the values again.
     const bool fromOtherThread = ! juce::MessageManager::existsAndIsCurrentThread();
-    load();
+    loadAsPicked (load);
     if (! fromOtherThread)
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
@@ -276,17 +292,71 @@ void BaseProcessor::getStateInformation (juce::MemoryBlock& destination)
         copy = valueTreeState.copyState();
     }
 
-    copy.setProperty (presetProperty, currentProgram.load(), nullptr);
-    copy.setProperty (presetNameProperty, getPresetName(), nullptr);
-
-    copy.removeChild (copy.getChildWithName (extraType), nullptr);
-    juce::ValueTree extra (extraType);
-    writeExtraState (extra);
-    copy.appendChild (extra, nullptr);
-    vary.writeState (copy);
+    writeStateBesideParameters (copy);
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destination);
+}
+
+void BaseProcessor::writeStateBesideParameters (juce::ValueTree& tree)
+{
+    tree.setProperty (presetProperty, currentProgram.load(), nullptr);
+    tree.setProperty (presetNameProperty, getPresetName(), nullptr);
+
+    tree.removeChild (tree.getChildWithName (extraType), nullptr);
+    juce::ValueTree extra (extraType);
+    writeExtraState (extra);
+    tree.appendChild (extra, nullptr);
+    vary.writeState (tree);
+}
+
+juce::ValueTree BaseProcessor::stateBesideParameters()
+{
+    juce::ValueTree beside (paramsType);
+    {
+        std::lock_guard<std::mutex> lock (stateLock);
+        beside.copyPropertiesFrom (valueTreeState.state, nullptr);
+    }
+    writeStateBesideParameters (beside);
+    return beside;
+}
+
+void BaseProcessor::stateEdited()
+{
+    if (hostPicksProgram || ! juce::MessageManager::existsAndIsLockedByCurrentThread())
+        return;
+
+    auto now = stateBesideParameters();
+    const bool changed = heardState.isValid() && ! now.isEquivalentTo (heardState);
+    heardState = std::move (now);
+    // JUCE's VST3 wrapper marks itself dirty; the plug-in's edit controller passes that on to the
+    // host's handler later, on the host's UI thread (plugin/HostChanges.h).
+    if (changed)
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void BaseProcessor::watchStateEdits()
+{
+    // A host's view makes its editor on the host's UI thread holding JUCE's message manager lock,
+    // before that thread serves JUCE's messages.
+    if (! heardState.isValid() && juce::MessageManager::existsAndIsLockedByCurrentThread())
+        heardState = stateBesideParameters();
+}
+
+void BaseProcessor::takeStateAsHeard()
+{
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        heardState = stateBesideParameters();
+        return;
+    }
+
+    juce::WeakReference<BaseProcessor> weakThis (this);
+    juce::MessageManager::callAsync ([weakThis]
+    {
+        if (auto* processor = weakThis.get())
+            processor->heardState = processor->stateBesideParameters();
+    });
 }
 
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -447,6 +517,8 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
             processor->undoHistory.clear();
             processor->undoIndex = -1;
             processor->pushUndoSnapshot();
+            // The host restored it: the host has it.
+            processor->heardState = processor->stateBesideParameters();
             processor->sendChangeMessage();
         }
     });
@@ -689,6 +761,7 @@ void BaseProcessor::performWithUndo (const std::function<void()>& change)
     change();
     settleParameterValues (true);
     pushUndoSnapshot();
+    stateEdited();
     sendChangeMessage();
 }
 
@@ -704,6 +777,7 @@ void BaseProcessor::undo()
         settleParameterValues (true);
         takeHostValuesIntoEntry();
     }
+    stateEdited();
     sendChangeMessage();
 }
 
@@ -717,6 +791,7 @@ void BaseProcessor::redo()
         settleParameterValues (true);
         takeHostValuesIntoEntry();
     }
+    stateEdited();
     sendChangeMessage();
 }
 

@@ -421,6 +421,7 @@ void ModKnob::endDrag()
     else if (dragMode == dragVary)
     {
         processor.pushUndoSnapshot();
+        processor.stateEdited();
         processor.sendChangeMessage();
     }
 
@@ -441,6 +442,7 @@ void ModKnob::mouseDoubleClick (const juce::MouseEvent& e)
         processor.pushUndoSnapshot();
         processor.vary.setRange (index, 0.0f);
         processor.pushUndoSnapshot();
+        processor.stateEdited();
         repaint();
     }
     else if (zone == zoneKnob)

@@ -398,6 +398,7 @@ private:
 //==============================================================================
 struct SdkHost::Impl : public Vst::IHostApplication,
                        public Vst::IComponentHandler,
+                       public Vst::IComponentHandler2,
                        public IPlugFrame
 {
     VORL_HOST_REFCOUNT
@@ -409,6 +410,8 @@ struct SdkHost::Impl : public Vst::IHostApplication,
             *obj = static_cast<Vst::IHostApplication*> (this);
         else if (sameIid (iid, Vst::IComponentHandler::iid))
             *obj = static_cast<Vst::IComponentHandler*> (this);
+        else if (sameIid (iid, Vst::IComponentHandler2::iid))
+            *obj = static_cast<Vst::IComponentHandler2*> (this);
         else if (sameIid (iid, IPlugFrame::iid))
             *obj = static_cast<IPlugFrame*> (this);
         else if (sameIid (iid, Linux::IRunLoop::iid) && offersRunLoopWithoutView())
@@ -571,6 +574,22 @@ struct SdkHost::Impl : public Vst::IHostApplication,
             return kResultOk;
         });
     }
+
+    // IComponentHandler2: the host's copy of the state is out of date (a DAW marks its session
+    // unsaved). Taken like a restart.
+    tresult PLUGIN_API setDirty (TBool) override
+    {
+        return handle (true, [this]
+        {
+            const std::lock_guard<std::mutex> g (callsLock);
+            ++calls.dirties;
+            countThread();
+            return kResultOk;
+        });
+    }
+    tresult PLUGIN_API requestOpenEditor (FIDString) override { return kNotImplemented; }
+    tresult PLUGIN_API startGroupEdit() override { return kNotImplemented; }
+    tresult PLUGIN_API finishGroupEdit() override { return kNotImplemented; }
 
     void readShownValues()
     {

@@ -121,6 +121,7 @@ public:
     {
         int restarts = 0, begins = 0, performs = 0, ends = 0;
         int valuesChanged = 0; // restarts asking the host to read every parameter value
+        int dirties = 0;       // IComponentHandler2::setDirty: the saved state changed
         // Calls made while the host's own call was still running on its thread (each one a
         // deadlock in a host that locks its handlers).
         int reenteredRestarts = 0, reenteredEdits = 0;
