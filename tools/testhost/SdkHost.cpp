@@ -579,6 +579,7 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     // unsaved). Taken like a restart.
     tresult PLUGIN_API setDirty (TBool) override
     {
+        RunLoop::get().countCallInCallback (false);
         return handle (true, [this]
         {
             const std::lock_guard<std::mutex> g (callsLock);
