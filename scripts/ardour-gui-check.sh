@@ -10,8 +10,11 @@
 #   3. whether Ctrl+S, pressed after a click in the editor, saves the session;
 #   4. whether the save dialog (the header's save button) takes a typed name and Return, and
 #      where it opens;
-#   5. after the editor was opened and closed, whether Ardour still answers after three programs
-#      picked from the mixer strip's Presets menu (the editor's header shows the last one);
+#   5. whether Ardour's own controls take the values of programs picked from the mixer strip's
+#      Presets menu, with the editor never opened, opened and closed, and open: the control values
+#      of a saved session (Ctrl+S) against the plug-in's own state saved beside them; and, after
+#      the editor was opened and closed, whether Ardour still answers after three programs picked
+#      there (the editor's header shows the last one);
 #   6. where the target knob's context menu opens, against the knob's lower-left corner;
 #   7. the editor in windows wider and taller than its own 3:2 (pictures);
 #   8. programs picked from the editor's preset menu, through its "Factory" sub-menu, with
@@ -131,9 +134,39 @@ answers() { # whether Ardour's GUI still opens the strip's context menu
     [ "$before" != "$after" ]
 }
 
-# The mixer; the editor opened once and closed; then three programs from the strip's Presets menu.
+# Ardour's stored control values against the plug-in's own state in the same saved session: a
+# few parameters of a linear range that the programs picked here set apart from each other.
+stored_values() { # WHEN: saves the session (Ctrl+S on Ardour's window) and compares
+    xdotool windowactivate --sync "$main" 2> /dev/null || true
+    sleep 0.5
+    xdotool key ctrl+s
+    sleep 2.5
+    python3 - "$WORK/session/vorl.ardour" "$1" <<'PYTHON'
+import base64, re, sys, xml.etree.ElementTree as ET
+session, when = sys.argv[1], sys.argv[2]
+processor = next(p for p in ET.parse(session).iter("Processor") if p.get("name") == "Marrowfen Vorl")
+chunk = base64.b64decode(processor.find("vst3/chunk").text)
+state = ET.fromstring(re.search(rb"<PARAMS.*?</PARAMS>", chunk, re.S).group(0))
+plain = {c.get("id"): float(c.get("value")) for c in state.iter("PARAM")}
+stored = {c.get("name"): float(c.get("value")) for c in processor.iter("Controllable")}
+checked = {"Low Width": ("loWid", 0, 200), "Mid Width": ("midWid", 0, 200), "High Width": ("hiWid", 0, 200),
+           "Mid Position Mod Depth": ("midPosDepth", -200, 200), "High Position Mod Depth": ("hiPosDepth", -200, 200),
+           "High Position Mod Phase": ("hiPosPhase", 0, 360)}
+wrong = [name for name, (pid, low, high) in checked.items()
+         if abs(stored.get(name, -1.0) - (plain[pid] - low) / (high - low)) > 1e-3]
+print("%s: Ardour's stored values %s the plug-in's (%s)%s" % (when, "match" if not wrong else "differ from",
+      state.get("presetName"), "" if not wrong else ": " + ", ".join(wrong)))
+PYTHON
+}
+
+# The mixer; programs from the strip's Presets menu with the editor never opened; the editor
+# opened once and closed; then three programs from the strip's Presets menu.
 xdotool key alt+m
 sleep 2
+strip_menu_pick 3 # Slow Orbit
+stored_values "a program from the strip's menu, the editor never opened"
+strip_menu_pick 1 # Tidal Drift
+stored_values "a second program, the editor never opened"
 open_editor
 close_editor
 for up in 0 3 1; do # Wide Lift, Slow Orbit, Tidal Drift
@@ -141,6 +174,7 @@ for up in 0 3 1; do # Wide Lift, Slow Orbit, Tidal Drift
     answers && echo "program from the strip's Presets menu: Ardour answers" \
         || { shot frozen; echo "program from the strip's Presets menu: Ardour does not answer (frozen?)"; }
 done
+stored_values "programs from the strip's menu, the editor opened and closed"
 
 open_editor
 xdotool windowmove "$plugin" 600 300
@@ -152,6 +186,9 @@ echo "plug-in window $plugin, the editor's own X window $view at $ex,$ey (${ew} 
 crop program-name 150 6 200 24
 echo "the editor's header after the programs: program-name.png (Tidal Drift expected)"
 shot editor-open
+strip_menu_pick 3 # Slow Orbit, the editor open beside the strip
+stored_values "a program from the strip's menu, the editor open"
+xdotool windowactivate --sync "$plugin" 2> /dev/null || true
 
 # 0. Audio: the dummy backend's pink noise reaches the plug-in (the track monitors its input).
 # The editor's output meters show a level, and its spectrum view moves; without both the check

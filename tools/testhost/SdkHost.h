@@ -15,7 +15,9 @@
 //   while it holds the lock) would deadlock such a host: it is counted as a re-entry and answered
 //   at once instead. Calls from other threads wait for the lock, as they would in such a host.
 // - Its view frame offers the host's run loop (IRunLoop): once the plug-in's view is attached,
-//   the plug-in's messages and timers run on the host's thread, inside runEventLoop. As in a
+//   the plug-in's messages and timers run on the host's thread, inside runEventLoop. By default
+//   its host context and component handler offer the same loop without a view, as JUCE 8's
+//   hosting does (Options::handlerRunLoop). As in a
 //   DAW, one loop serves the views of every instance in the process, and runEventLoop of any
 //   instance runs it.
 // - It sizes the view as a host that imposes its window's size does: onSize with the size it
@@ -29,7 +31,10 @@
 //   process's one table of handlers, which unregisters by handler and takes back whatever was
 //   registered through a frame when the frame goes; a handler that, called off the UI thread,
 //   hands the call to the UI thread and waits for it; a slow handler; a window that goes before
-//   the view is told; a module loaded on its own and unloaded with dlclose (SdkModule).
+//   the view is told; a module loaded on its own and unloaded with dlclose (SdkModule); and the
+//   ways real hosts take what the plug-in tells them: where they offer their run loop, how they
+//   take the processor's reported values, a program pick sent with the next block too, copies of
+//   every automatable value sent back after a restore.
 //
 // Needs an X display for the view.
 
