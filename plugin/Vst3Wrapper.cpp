@@ -599,6 +599,7 @@ public:
     // After the wrapper's own attachment of the view to its frame.
     void attach (const void* view, IPlugFrame* frame)
     {
+        const std::lock_guard<std::recursive_mutex> l (lock);
         Linux::IRunLoop* loop = nullptr;
         if (frame == nullptr || frame->queryInterface (Linux::IRunLoop::iid, (void**) &loop) != kResultOk || loop == nullptr)
             return;
@@ -623,6 +624,7 @@ public:
 
     void detach (const void* view)
     {
+        const std::lock_guard<std::recursive_mutex> l (lock);
         const auto found = std::find_if (entries.begin(), entries.end(), [view] (const Entry& e) { return e.view == view; });
         if (found == entries.end())
             return;
@@ -650,6 +652,7 @@ public:
     // while no view is attached.
     void offer (const void* controller, Linux::IRunLoop* loop)
     {
+        const std::lock_guard<std::recursive_mutex> l (lock);
         const auto found = std::find_if (offered.begin(), offered.end(), [controller] (const Offer& o) { return o.controller == controller; });
         if (found != offered.end() && found->loop == loop)
         {
@@ -741,12 +744,16 @@ private:
 
     void fdCallbacksChanged() override
     {
+        const std::lock_guard<std::recursive_mutex> l (lock);
         if (entries.empty())
             return;
         unregisterServing();
         registerServing();
     }
 
+    // The views come and go on the host's UI thread, but a host may set or take back a controller's
+    // handler (and so its loop) from another one.
+    std::recursive_mutex lock;
     std::vector<Entry> entries; // in the order of attachment; the first one's handler serves
     std::vector<Offer> offered; // in the order of offering
     DescriptorHandler* const requests = new DescriptorHandler (true); // kept for the module's life

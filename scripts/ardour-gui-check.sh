@@ -7,7 +7,8 @@
 #      Space (with the pointer still over the editor) starts Ardour's transport;
 #   2. whether typing into the Random amount's inline editor (double-click "30 %", digits,
 #      Return) changes the amount;
-#   3. whether Ctrl+S, pressed after a click in the editor, saves the session;
+#   3. whether Ctrl+S, pressed after a click in the editor, saves the session, and whether Ardour
+#      marks it unsaved again when the Random amount is typed after that;
 #   4. whether the save dialog (the header's save button) takes a typed name and Return, and
 #      where it opens;
 #   5. whether Ardour's own controls take the values of programs picked from the mixer strip's
@@ -268,6 +269,18 @@ sleep 2
 [ "$(stat -c %Y "$session_file")" != "$stamp" ] && echo "Ctrl+S: the session file was written" || echo "Ctrl+S: the session file was not written"
 grep -q '<Controllable name="monitor" [^>]*value="1"' "$session_file" && echo "the saved session's track monitors its input" \
     || echo "the saved session's track does not monitor its input"
+# 3b. An edit of the saved state outside the parameters (the Random amount typed) after the save:
+# Ardour marks its session unsaved ("*" before its window's name), and would ask before quitting.
+sleep 1
+xdotool mousemove $(at 633 17) click --repeat 2 --delay 80 1
+sleep 0.7
+xdotool type --delay 120 66
+xdotool key Return
+sleep 1.5
+case "$(xdotool getwindowname "$main")" in
+    \**) echo "after the Random amount was typed: Ardour's session is marked unsaved" ;;
+    *) echo "after the Random amount was typed: Ardour's session is not marked unsaved ($(xdotool getwindowname "$main"))" ;;
+esac
 # 4. The save dialog: a name typed at once, and one typed after a click into "Name".
 preset_dir="$WORK/home/Documents/Pellory Sounds/Presets/Halvane"
 open_dialog() {
