@@ -337,6 +337,7 @@ public:
         const auto result = JuceVST3EditController::setComponentHandler (handler);
         notifier->setHandler (getComponentHandler());
         takeOfferedLoop();
+        notifier->flush(); // what was asked before the host had a handler
         return result;
     }
 
@@ -480,15 +481,15 @@ extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFac
     return factory;
 }
 
+#if JUCE_LINUX || JUCE_BSD
 // The module's exit: the module's own thread for host requests is gone before JUCE's.
 extern "C" SMTG_EXPORT_SYMBOL bool ModuleExit()
 {
-#if JUCE_LINUX || JUCE_BSD
     if (moduleEntryCounter == 1)
         vorlplugin::hostrequests::shutdown();
-#endif
     return juceModuleExit();
 }
+#endif
 
 //==============================================================================
 // The host run loops of the views.
@@ -506,7 +507,13 @@ extern "C" SMTG_EXPORT_SYMBOL bool ModuleExit()
 // first attached view's registered through its own frame's run loop, and when that view goes the
 // next one's through its loop. The wrapper's handler is taken back from the host as soon as its
 // attachment has run. When the last view goes, JUCE's own message thread takes over the messages
-// again until a view is attached. Message thread (the host's UI thread) only.
+// again until a view is attached.
+//
+// The same loop, the first attached view's, or while no view is attached the first one a host
+// offers through a controller's component handler or host context, also watches the descriptor
+// of the module's requests to the host (HostChanges.h); when no loop is left, the requests go out
+// through the module's own thread. The host's UI thread only, but for the loops offered without a
+// view, which a host may set from another thread.
 
 namespace vorlplugin
 {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The product's editor in the SDK host (testhost/SdkHost.h): where its preset bar's next button
-// lies, and a click of the pointer that the host's event loop delivers.
+// The product's editor in the SDK host (testhost/SdkHost.h): a host with a fresh instance, where
+// the editor's preset bar's next button lies, and a click of the pointer that the host's event
+// loop delivers.
 
 #include "framework/editor/EditorBase.h"
 #include "support/ImageProbes.h"
@@ -9,10 +10,27 @@
 #include "testhost/SdkHost.h"
 #include "testhost/XScreen.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace editortest
 {
+
+// A host with a fresh instance that has answered the host's first setComponentState, with no
+// handler call counted yet.
+inline std::unique_ptr<vorlhost::SdkHost> loadSdkHost (const vorlhost::SdkHost::Options& options = {})
+{
+    juce::String error;
+    auto host = vorlhost::SdkHost::load (juce::File (VORL_BUNDLE_PATH), error, options);
+    EXPECT_NE (host, nullptr) << error;
+    if (host != nullptr)
+    {
+        host->runEventLoop (30);
+        host->clearCalls();
+    }
+    return host;
+}
 
 // The centre of the preset bar's next button in the product editor at its design size, in the
 // editor's coordinates (as a view opened by a host shows it); (0, 0) when there is no such editor.

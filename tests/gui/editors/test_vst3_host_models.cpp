@@ -4,6 +4,8 @@
 // automatable parameter sent back over a restored session, and a host whose worker thread keeps
 // the plug-in busy while its UI thread serves its loop.
 
+#include "SdkHostClicks.h"
+
 #include "product/processor/HalvaneProcessor.h"
 #include "support/ComponentStates.h"
 #include "support/ProcessorHelpers.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -23,18 +26,7 @@ namespace
 using vorlhost::SdkHost;
 using HandlerRunLoop = SdkHost::Options::HandlerRunLoop;
 
-std::unique_ptr<SdkHost> loadHost (const SdkHost::Options& options)
-{
-    juce::String error;
-    auto host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error, options);
-    EXPECT_NE (host, nullptr) << error;
-    if (host != nullptr)
-    {
-        host->runEventLoop (30);
-        host->clearCalls();
-    }
-    return host;
-}
+using editortest::loadSdkHost;
 
 // Runs the host's loop until the plug-in has asked it to read its values more often than before.
 bool waitForTheHostToRead (SdkHost& host, int before)
@@ -109,7 +101,7 @@ TEST (Vst3HostModels, ArdoursControlsShowTheProgramsItPicks)
             options.handlerRunLoop = HandlerRunLoop::onceAViewWasOpened;
             options.reports = SdkHost::Options::Reports::intoSilentCopy;
             options.programInNextBlock = true;
-            auto host = loadHost (options);
+            auto host = loadSdkHost (options);
             ASSERT_NE (host, nullptr);
             host->setPlaying (rolling);
             ASSERT_TRUE (host->processAudio (2));
@@ -158,7 +150,7 @@ std::unique_ptr<SdkHost> loadLateEchoHost()
     SdkHost::Options options;
     options.handlerRunLoop = HandlerRunLoop::never;
     options.reports = SdkHost::Options::Reports::handedBackLate;
-    return loadHost (options);
+    return loadSdkHost (options);
 }
 } // namespace
 
@@ -268,7 +260,7 @@ TEST (Vst3HostModels, ASessionReloadedByAHostThatSendsItsCopiesBackStaysOnItsPro
     SdkHost::Options options;
     options.handlerRunLoop = HandlerRunLoop::never;
     options.restoresAutomatableCopies = true;
-    auto host = loadHost (options);
+    auto host = loadSdkHost (options);
     ASSERT_NE (host, nullptr);
 
     halvane::HalvaneProcessor names;
@@ -313,7 +305,7 @@ TEST (Vst3HostModels, ASessionReloadedByAHostThatSendsItsCopiesBackStaysOnItsPro
 TEST (Vst3HostModels, TheProgramParameterIsNotOfferedForAutomation)
 {
     SdkHost::Options options;
-    auto host = loadHost (options);
+    auto host = loadSdkHost (options);
     ASSERT_NE (host, nullptr);
     EXPECT_EQ (host->getProgramParameterFlags() & SdkHost::canAutomateFlag, 0);
     EXPECT_NE (host->getProgramParameterFlags() & SdkHost::isProgramChangeFlag, 0);
@@ -336,7 +328,7 @@ TEST (Vst3HostModels, OneCallbackOfTheHostsLoopMakesOneCallOfEachKind)
         SCOPED_TRACE (withView ? "view attached" : "a run loop from the component handler");
         SdkHost::Options options;
         options.handlerMilliseconds = 5;
-        auto host = loadHost (options);
+        auto host = loadSdkHost (options);
         ASSERT_NE (host, nullptr);
         if (withView)
         {
@@ -347,20 +339,23 @@ TEST (Vst3HostModels, OneCallbackOfTheHostsLoopMakesOneCallOfEachKind)
         SdkHost::takeMostCallsInOneCallback();
 
         const vorltest::Watchdog watchdog ("the host's loop beside a busy worker thread", 60);
-        std::atomic<bool> running { true };
+        // The worker's burst lasts a second by its own clock: JUCE's message queue serves what is
+        // posted to it meanwhile (the editor's updates) within the same callback.
+        std::atomic<bool> finished { false };
         std::thread worker ([&]
         {
-            for (int i = 0; running; ++i)
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+            for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
             {
                 if (i % 5 == 4)
                     host->setState (state);
                 else
                     host->setProgram (i % host->getNumPrograms());
             }
+            finished = true;
         });
-        for (int i = 0; i < 100; ++i)
+        while (! finished)
             host->runEventLoop (10);
-        running = false;
         worker.join();
         host->runEventLoop (100);
 

@@ -29,6 +29,7 @@
 namespace
 {
 
+using editortest::loadSdkHost;
 using vorlhost::SdkHost;
 using vorltest::Watchdog;
 
@@ -54,6 +55,13 @@ struct HostKind
     bool withView;
     SdkHost::Options::HandlerRunLoop handlerRunLoop;
     bool onUiThread() const { return withView || handlerRunLoop == SdkHost::Options::HandlerRunLoop::always; }
+
+    std::unique_ptr<SdkHost> load() const
+    {
+        SdkHost::Options options;
+        options.handlerRunLoop = handlerRunLoop;
+        return loadSdkHost (options);
+    }
 };
 
 const HostKind hostKinds[] = {
@@ -69,21 +77,6 @@ void letHostCatchUp (SdkHost& host)
     host.runEventLoop (30);
     EXPECT_TRUE (host.processAudio (2));
     host.runEventLoop (30);
-}
-
-// A host with a fresh instance that has answered the host's first setComponentState, with no
-// handler call counted yet.
-std::unique_ptr<SdkHost> loadSdkHost (const SdkHost::Options& options = SdkHost::Options())
-{
-    juce::String error;
-    auto host = SdkHost::load (juce::File (VORL_BUNDLE_PATH), error, options);
-    EXPECT_NE (host, nullptr) << error;
-    if (host != nullptr)
-    {
-        host->runEventLoop (30);
-        host->clearCalls();
-    }
-    return host;
 }
 
 // Runs the calls on the host's UI thread (this one), or on a worker thread while this one goes on
@@ -117,9 +110,7 @@ TEST (Vst3SdkHost, HostCallsNeverCallBackIntoTheHostFromInside)
     {
         SCOPED_TRACE (kind.name);
         const bool withView = kind.withView;
-        SdkHost::Options options;
-        options.handlerRunLoop = kind.handlerRunLoop;
-        auto host = loadSdkHost (options);
+        auto host = kind.load();
         ASSERT_NE (host, nullptr);
         ASSERT_GT (host->getNumPrograms(), 5);
 
@@ -194,9 +185,7 @@ TEST (Vst3SdkHost, ProgramChangesBackToBackFromAnyThreadAllComplete)
         } c { kind.name, kind.withView, fromWorker };
         SCOPED_TRACE (c.name);
         SCOPED_TRACE (fromWorker ? "worker thread" : "UI thread");
-        SdkHost::Options options;
-        options.handlerRunLoop = kind.handlerRunLoop;
-        auto host = loadSdkHost (options);
+        auto host = kind.load();
         ASSERT_NE (host, nullptr);
         const int count = host->getNumPrograms();
         ASSERT_GT (count, 5);
@@ -250,9 +239,7 @@ TEST (Vst3SdkHost, ARestoreThroughBothCallsNeverCallsBackFromInside)
     {
         SCOPED_TRACE (kind.name);
         const bool withView = kind.withView;
-        SdkHost::Options options;
-        options.handlerRunLoop = kind.handlerRunLoop;
-        auto host = loadSdkHost (options);
+        auto host = kind.load();
         ASSERT_NE (host, nullptr);
         if (withView)
         {
