@@ -109,7 +109,7 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
         if (concerns (e))
         {
             if (editor.findTextEntry() == nullptr)
-                hostkeyboard::releaseToHost (editor);
+                hostkeyboard::releaseToHost (editor, handBack);
             triggerAsyncUpdate();
         }
     }
@@ -127,8 +127,9 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
     }
 
     // Menus are windows of their own: their mouse events reach the Desktop's listeners only, so
-    // the editor listens there while one is open (and looks every 50 ms whether it has closed, so
-    // that a key pressed right after a pick reaches the host).
+    // the editor listens there while one is open, and looks every 50 ms whether it has closed (so
+    // that a key pressed right after a pick reaches the host) and, once it has, until the
+    // keyboard has been handed back (see hostkeyboard::releaseToHost).
     void listenToMenus (bool shouldListen)
     {
         if (shouldListen == listeningToMenus)
@@ -149,11 +150,11 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
     void handleAsyncUpdate() override
     {
         editor.updateKeyboardFocus();
-        listenToMenus (hostkeyboard::isMenuShowing() || hostkeyboard::isHandingBack (editor));
+        listenToMenus (hostkeyboard::isMenuShowing() || handBack.isActive());
     }
 
-    // Once the menus have closed, the keyboard they kept goes back to the host (at each look for
-    // a while, as a window manager may take it again).
+    // Once the menus have closed, the keyboard they kept goes back to the host, at each look
+    // until the window manager is seen to have settled it there.
     void timerCallback() override
     {
         if (! hostkeyboard::isMenuShowing())
@@ -161,6 +162,7 @@ struct EditorBase::KeyboardFocus : public juce::MouseListener,
     }
 
     EditorBase& editor;
+    hostkeyboard::HandBack handBack;
     bool listeningToMenus = false;
     // The text field seen at the last look: a new one gets the keyboard whatever has it.
     juce::Component::SafePointer<juce::TextEditor> entry;
@@ -899,12 +901,12 @@ void EditorBase::updateKeyboardFocus()
         // With the focus gone elsewhere (the user typed into the host), the field closes itself.
         if (opened || (focusInside && focused != entry))
         {
-            hostkeyboard::claimForEditor (*this);
+            hostkeyboard::claimForEditor (*this, keyboardFocus->handBack);
             entry->grabKeyboardFocus();
         }
         else if (focused == entry)
         {
-            hostkeyboard::claimForEditor (*this);
+            hostkeyboard::claimForEditor (*this, keyboardFocus->handBack);
         }
         return;
     }
@@ -912,7 +914,7 @@ void EditorBase::updateKeyboardFocus()
     keyboardFocus->entry = nullptr;
     if (focusInside)
         giveAwayKeyboardFocus();
-    hostkeyboard::releaseToHost (*this);
+    hostkeyboard::releaseToHost (*this, keyboardFocus->handBack);
 }
 
 void EditorBase::filesDropped (const juce::StringArray& files, int x, int y)

@@ -17,21 +17,55 @@
 namespace tessary::hostkeyboard
 {
 
+// What an editor's windows remember of the keyboard between looks: whether they keep it for a
+// menu, and, once the menu has closed, how far handing it back to the host has come. One per
+// editor, kept by it; it lets go of the X window it made for the hand-back when it goes.
+class HandBack
+{
+public:
+    HandBack() = default;
+    ~HandBack();
+
+    // Whether the keyboard is kept for a menu or still being given back after one: releaseToHost
+    // wants calling again every 50 ms or so meanwhile.
+    bool isActive() const noexcept { return phase != Phase::idle; }
+
+private:
+    friend struct HandBackSteps;
+    enum class Phase
+    {
+        idle,
+        keptForMenu,
+        following, // the window manager answers: the hand-back follows what it has done
+        counting   // no window manager to follow: the focus is looked at a number of times
+    };
+    Phase phase = Phase::idle;
+    int looks = 0;
+    // The host's top-level window, and the window whose frame extents the window manager was
+    // last asked for (0 when no question is open), on that X display.
+    unsigned long host = 0, question = 0;
+    void* display = nullptr;
+    // Whether the focus was given to the host after that question was asked.
+    bool handedSinceQuestion = false;
+
+    JUCE_DECLARE_NON_COPYABLE (HandBack)
+};
+
 // Gives the X input focus to the host's top-level window when the component's window (or a
 // window that JUCE opened for it, such as a popup menu) holds it, and stops the component's
 // window asking for key events, so that they go to the host's windows around it. While a popup
 // menu is showing, the keyboard stays with (or comes to) the editor's windows instead: the menu
-// takes its keys, and JUCE would close it on losing the focus; call this again once it has closed,
-// and then every 50 ms or so while handingBack says so.
-void releaseToHost (juce::Component& component);
+// takes its keys, and JUCE would close it on losing the focus. Call this again once the menu has
+// closed, and then every 50 ms or so while the hand-back is active: a window manager may take
+// the focus of a closed menu to a window of its own after the host got it, as late as a loaded
+// machine lets it, so the host is given the keyboard again until the window manager is seen to
+// have caught up with it (see HostKeyboard.cpp), or it shows that the user went to another
+// window, or claimForEditor is called.
+void releaseToHost (juce::Component& component, HandBack& handBack);
 
-// Whether the keyboard that the component's windows kept for a menu is still being given back: a
-// window manager may take the focus of a closed menu to a window of its own after the host got
-// it, so releaseToHost looks again for a while.
-bool isHandingBack (juce::Component& component);
-
-// Lets the component's window ask for key events again and moves the X input focus into it.
-void claimForEditor (juce::Component& component);
+// Lets the component's window ask for key events again and moves the X input focus into it; ends
+// a hand-back.
+void claimForEditor (juce::Component& component, HandBack& handBack);
 
 // Whether the window is one that JUCE opened beside the editor's for it and that takes clicks: a
 // popup menu (or a call-out box), not a tooltip. Any platform.
