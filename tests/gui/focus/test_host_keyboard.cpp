@@ -30,6 +30,7 @@ TEST_F (HostKeyboard, ClicksOnControlsLeaveTheKeyboardWithTheHost)
     actions.emplace_back ("drag", places.controls.front().second);
     for (const auto& [name, centre] : actions)
     {
+        const auto popups = focustest::popupWindows().size();
         if (name == "drag")
             ASSERT_TRUE (window->drag (centre, centre.translated (0, -30)));
         else
@@ -37,7 +38,11 @@ TEST_F (HostKeyboard, ClicksOnControlsLeaveTheKeyboardWithTheHost)
         vorlhost::pumpMessages (200);
         if (name == "Vary rate")
         {
-            ASSERT_TRUE (window->click (centre)); // on the menu the first click opened
+            // On the menu the first click opened, once it shows, as a user clicks it: JUCE takes a
+            // click on a menu only once it has been up for 250 ms.
+            EXPECT_TRUE (waitFor ([&] { return focustest::popupWindows().size() > popups; })) << "the menu did not open";
+            vorlhost::pumpMessages (300);
+            ASSERT_TRUE (window->click (centre));
             vorlhost::pumpMessages (200);
         }
         // A closed menu gives the keyboard back at its editor's next look, which a busy machine
