@@ -603,6 +603,8 @@ public:
         return loops;
     }
 
+    ~HostLoops() { requests->release(); }
+
     // After the wrapper's own attachment of the view to its frame.
     void attach (const void* view, IPlugFrame* frame)
     {
@@ -763,7 +765,7 @@ private:
     std::recursive_mutex lock;
     std::vector<Entry> entries; // in the order of attachment; the first one's handler serves
     std::vector<Offer> offered; // in the order of offering
-    DescriptorHandler* const requests = new DescriptorHandler (true); // kept for the module's life
+    DescriptorHandler* const requests = new DescriptorHandler (true); // for the module's life
     std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> messageThread; // while any
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> keepJuce; // while any, or a dispatch runs
     int dispatching = 0;
