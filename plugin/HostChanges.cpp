@@ -23,12 +23,15 @@
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
 #include <chrono>
+#include <condition_variable>
+#include <map>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #if JUCE_LINUX || JUCE_BSD
  #include <dlfcn.h>
+ #include <pthread.h>
  #include <sys/eventfd.h>
  #include <unistd.h>
 #endif
@@ -36,42 +39,122 @@
 namespace vorlplugin
 {
 
+//==============================================================================
 namespace
 {
-// The host's calls into the module that run now, and when the last one ended.
-std::atomic<int> hostCallsRunning { 0 };
-std::atomic<juce::uint32> lastHostCallEnd { 0 };
+// Each instance's calls, by its processor; an entry lives as long as its component or controller
+// holds it.
+std::mutex instancesLock;
+std::map<const void*, std::weak_ptr<InstanceCalls>> instances;
+
+// How long the controller's half of a restore may keep the module's thread waiting after the
+// component's: hosts make the two calls back to back, and one that never makes the second is told
+// all the same.
+constexpr std::uint32_t halfRestoreMilliseconds = 50;
 } // namespace
 
-HostCall::HostCall() noexcept
+std::shared_ptr<InstanceCalls> InstanceCalls::of (const void* processor)
 {
-    ++hostCallsRunning;
+    if (processor == nullptr)
+        return nullptr;
+    const std::lock_guard<std::mutex> l (instancesLock);
+    for (auto it = instances.begin(); it != instances.end();)
+        it = it->second.expired() && it->first != processor ? instances.erase (it) : std::next (it);
+    auto& entry = instances[processor];
+    auto found = entry.lock();
+    if (found == nullptr)
+    {
+        found = std::make_shared<InstanceCalls>();
+        entry = found;
+    }
+    return found;
+}
+
+void InstanceCalls::begin() noexcept
+{
+    const std::lock_guard<std::mutex> l (lock);
+    ++running;
+}
+
+void InstanceCalls::end() noexcept
+{
+    const std::lock_guard<std::mutex> l (lock);
+    --running;
+}
+
+void InstanceCalls::componentStateRestored() noexcept
+{
+    const std::lock_guard<std::mutex> l (lock);
+    componentRestoredAt = juce::jmax ((std::uint32_t) 1, (std::uint32_t) juce::Time::getMillisecondCounter());
+}
+
+void InstanceCalls::controllerStateRestored() noexcept
+{
+    const std::lock_guard<std::mutex> l (lock);
+    componentRestoredAt = 0;
+}
+
+bool InstanceCalls::tryBeginHandlerCall() noexcept
+{
+    const std::lock_guard<std::mutex> l (lock);
+    if (componentRestoredAt != 0 && juce::Time::getMillisecondCounter() - componentRestoredAt >= halfRestoreMilliseconds)
+        componentRestoredAt = 0;
+    return running == 0 && componentRestoredAt == 0;
+}
+
+HostCall::HostCall (InstanceCalls* instanceIn) noexcept : instance (instanceIn)
+{
+    if (instance != nullptr)
+        instance->begin();
 }
 
 HostCall::~HostCall()
 {
-    lastHostCallEnd.store (juce::Time::getMillisecondCounter());
-    --hostCallsRunning;
+    if (instance != nullptr)
+        instance->end();
 }
 
+//==============================================================================
 HostNotifier::~HostNotifier()
 {
+    if (handler2 != nullptr)
+        handler2->release();
     if (handler != nullptr)
         handler->release();
 }
 
 void HostNotifier::setHandler (Steinberg::Vst::IComponentHandler* newHandler)
 {
+    Steinberg::Vst::IComponentHandler2* newHandler2 = nullptr;
     if (newHandler != nullptr)
+    {
         newHandler->addRef();
+        if (newHandler->queryInterface (Steinberg::Vst::IComponentHandler2::iid, (void**) &newHandler2) != Steinberg::kResultOk)
+            newHandler2 = nullptr;
+    }
 
     Steinberg::Vst::IComponentHandler* old = nullptr;
+    Steinberg::Vst::IComponentHandler2* old2 = nullptr;
     {
         const std::lock_guard<std::mutex> l (lock);
         old = std::exchange (handler, newHandler);
+        old2 = std::exchange (handler2, newHandler2);
+        if (handler == nullptr)
+        {
+            pendingFlags = 0;
+            pendingDirty = false;
+        }
     }
+    if (old2 != nullptr)
+        old2->release();
     if (old != nullptr)
         old->release();
+}
+
+void HostNotifier::setInstance (std::shared_ptr<InstanceCalls> newInstance)
+{
+    const std::lock_guard<std::mutex> l (lock);
+    instance = std::move (newInstance);
 }
 
 void HostNotifier::request (int restartFlags, bool dirty)
@@ -86,46 +169,211 @@ void HostNotifier::request (int restartFlags, bool dirty)
 
 void HostNotifier::deliver()
 {
+    deliver (nullptr);
+}
+
+bool HostNotifier::deliverFromOwnThread (const std::atomic<bool>& stopping)
+{
+    return deliver (&stopping);
+}
+
+bool HostNotifier::isLetGo (const std::atomic<bool>* stopping) const noexcept
+{
+    return handler == nullptr || (stopping != nullptr && stopping->load());
+}
+
+bool HostNotifier::deliver (const std::atomic<bool>* stopping)
+{
     int flags = 0;
     bool dirty = false;
     Steinberg::Vst::IComponentHandler* target = nullptr;
+    Steinberg::Vst::IComponentHandler2* target2 = nullptr;
+    std::shared_ptr<InstanceCalls> calls;
     {
         const std::lock_guard<std::mutex> l (lock);
         queued = false;
-        if (handler == nullptr)
-            return;
+        if (isLetGo (stopping) || (pendingFlags == 0 && ! pendingDirty))
+            return true;
+        // From the module's own thread: not while the host calls into the instance, and the
+        // check and the call's beginning are one step for the host's calls (they count in
+        // InstanceCalls before anything else).
+        if (stopping != nullptr && instance != nullptr && ! instance->tryBeginHandlerCall())
+        {
+            queued = true;
+            return false;
+        }
         flags = std::exchange (pendingFlags, 0);
         dirty = std::exchange (pendingDirty, false);
-        if (flags == 0 && ! dirty)
-            return;
         target = handler;
         target->addRef();
+        if (dirty && handler2 != nullptr)
+        {
+            target2 = handler2;
+            target2->addRef();
+        }
     }
 
-    if (dirty)
-        if (Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> handler2 (target); handler2 != nullptr)
-            handler2->setDirty (true);
+    if (target2 != nullptr)
+    {
+        target2->setDirty (true);
+        target2->release();
+    }
     if (flags != 0)
-        target->restartComponent (flags);
+    {
+        // The host may have let go of the handler while it took the first call.
+        bool letGo = false;
+        if (target2 != nullptr)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            letGo = isLetGo (stopping) || handler != target;
+        }
+        if (! letGo)
+            target->restartComponent (flags);
+    }
     target->release();
+    return true;
 }
 
 #if JUCE_LINUX || JUCE_BSD
 //==============================================================================
-namespace hostrequests
-{
-bool isHostCallRecent() noexcept
-{
-    // The host's next call of a batch (a component's state, then its controller's) comes at once.
-    constexpr juce::uint32 quietMilliseconds = 5;
-    return hostCallsRunning.load() > 0 || juce::Time::getMillisecondCounter() - lastHostCallEnd.load() < quietMilliseconds;
-}
-} // namespace hostrequests
-
 namespace
 {
-// The requests on their way: woken through an eventfd that the serving host run loop watches, or,
-// while none does, served by a thread of the module's own.
+// The requests of one load of the module on their way: woken through the module's eventfd, which
+// the serving host run loop watches, or, while none does, served by a thread of the module's own.
+// Everything that thread touches is in here, so that a thread left in a handler call at the
+// module's exit touches nothing of a later load's once it is back.
+class Requests
+{
+public:
+    ~Requests()
+    {
+        if (courier.joinable())
+            courier.detach(); // not reached: the thread holds this object while it runs
+    }
+
+    void add (std::shared_ptr<HostNotifier> notifier, int fd)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        if (stopping)
+            return;
+        ready.push_back (std::move (notifier));
+        if (loopServes)
+            [[maybe_unused]] const auto written = eventfd_write (fd, 1);
+        else
+            wakeCourier (l);
+    }
+
+    // One pass: the requests that wait now; those made meanwhile wake the loop again.
+    void serveFromLoop (int fd)
+    {
+        std::vector<std::shared_ptr<HostNotifier>> batch;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            eventfd_t count = 0;
+            [[maybe_unused]] const auto got = eventfd_read (fd, &count);
+            batch.swap (ready);
+        }
+        for (const auto& notifier : batch)
+            notifier->deliver();
+    }
+
+    void setLoopServes (bool serves, int fd)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        loopServes = serves;
+        if (ready.empty() || stopping)
+            return;
+        if (loopServes)
+            [[maybe_unused]] const auto written = eventfd_write (fd, 1);
+        else
+            wakeCourier (l);
+    }
+
+    // Drops what waits and stops the thread; true when it has ended (and is joined), false when it
+    // is still inside a handler call after the wait, and is left to return.
+    bool stop (std::chrono::milliseconds wait)
+    {
+        std::thread ended;
+        std::vector<std::shared_ptr<HostNotifier>> dropped;
+        {
+            std::unique_lock<std::mutex> l (lock);
+            stopping = true;
+            dropped.swap (ready);
+            wake.notify_all();
+            if (! courier.joinable())
+                return true;
+            if (! left.wait_for (l, wait, [this] { return courierLeft; }))
+            {
+                courier.detach();
+                return false;
+            }
+            ended = std::move (courier);
+        }
+        ended.join();
+        return true;
+    }
+
+private:
+    void wakeCourier (const std::lock_guard<std::mutex>&)
+    {
+        if (! courier.joinable())
+            courier = std::thread ([self = self()] { self->serveFromOwnThread(); });
+        wake.notify_one();
+    }
+
+    std::shared_ptr<Requests> self();
+
+    // Delivers each request once its instance takes it (HostNotifier::deliverFromOwnThread),
+    // looking again each millisecond while an instance is busy; otherwise waits to be woken.
+    void serveFromOwnThread()
+    {
+        pthread_setname_np (pthread_self(), "Vorl requests");
+        std::unique_lock<std::mutex> l (lock);
+        while (! stopping)
+        {
+            if (loopServes || ready.empty())
+            {
+                wake.wait (l);
+                continue;
+            }
+            std::vector<std::shared_ptr<HostNotifier>> batch;
+            batch.swap (ready);
+            l.unlock();
+
+            std::vector<std::shared_ptr<HostNotifier>> later;
+            for (auto& notifier : batch)
+                if (! notifier->deliverFromOwnThread (stopping))
+                    later.push_back (std::move (notifier));
+            batch.clear();
+
+            l.lock();
+            if (later.empty() || stopping)
+                continue;
+            ready.insert (ready.begin(), std::make_move_iterator (later.begin()), std::make_move_iterator (later.end()));
+            later.clear();
+            wake.wait_for (l, std::chrono::milliseconds (1));
+        }
+        courierLeft = true;
+        left.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable wake, left;
+    std::vector<std::shared_ptr<HostNotifier>> ready;
+    bool loopServes = false, courierLeft = false;
+    std::atomic<bool> stopping { false };
+    std::thread courier;
+
+    friend class RequestQueue;
+    std::weak_ptr<Requests> weakSelf;
+};
+
+std::shared_ptr<Requests> Requests::self()
+{
+    return weakSelf.lock();
+}
+
+// The module's requests: its eventfd, and the requests of the load that runs now.
 class RequestQueue
 {
 public:
@@ -146,74 +394,66 @@ public:
 
     void add (std::shared_ptr<HostNotifier> notifier)
     {
-        const std::lock_guard<std::mutex> l (lock);
-        if (stopping)
-            return;
-        ready.push_back (std::move (notifier));
-        wakeLocked();
+        if (auto r = current())
+            r->add (std::move (notifier), fd);
     }
 
-    // One pass: the requests that wait now; those made meanwhile wake the loop again.
     void serveFromLoop()
     {
-        std::vector<std::shared_ptr<HostNotifier>> batch;
+        if (auto r = current())
+            r->serveFromLoop (fd);
+        else
         {
-            const std::lock_guard<std::mutex> l (lock);
             eventfd_t count = 0;
             [[maybe_unused]] const auto got = eventfd_read (fd, &count);
-            batch.swap (ready);
         }
-        for (const auto& notifier : batch)
-            notifier->deliver();
     }
 
     void setLoopServes (bool serves)
     {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            loopServes = serves;
+        }
+        if (auto r = current())
+            r->setLoopServes (serves, fd);
+    }
+
+    void start()
+    {
         const std::lock_guard<std::mutex> l (lock);
-        loopServes = serves;
-        if (! ready.empty())
-            wakeLocked();
+        accepting = true;
     }
 
     // A handler call that does not return (a host that hands it to its UI thread and waits, while
-    // that thread unloads the module) must not hang the host: after a while the thread is left to
-    // finish it, and the module stays mapped for it to return into.
+    // that thread unloads the module) must not hold the host: after a quarter of a second the
+    // thread is left to finish it, and the module stays mapped for it to return into.
     void shutdown()
     {
-        std::thread finished;
-        std::vector<std::shared_ptr<HostNotifier>> dropped;
+        std::shared_ptr<Requests> r;
         {
             const std::lock_guard<std::mutex> l (lock);
-            stopping = true;
-            dropped.swap (ready);
+            accepting = false;
+            r = std::move (requests);
         }
-        for (int waited = 0; waited < 3000; waited += 5)
-        {
-            {
-                const std::lock_guard<std::mutex> l (lock);
-                if (! courierRuns)
-                    break;
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            finished = std::move (courier);
-            if (courierRuns)
-            {
-                keepModuleMapped();
-                finished.detach();
-            }
-            courierRuns = false;
-        }
-        if (finished.joinable())
-            finished.join();
-        const std::lock_guard<std::mutex> l (lock);
-        stopping = false;
+        if (r != nullptr && ! r->stop (std::chrono::milliseconds (250)))
+            keepModuleMapped();
     }
 
 private:
     RequestQueue() : fd (eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+    std::shared_ptr<Requests> current()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        if (requests == nullptr && accepting)
+        {
+            requests = std::make_shared<Requests>();
+            requests->weakSelf = requests;
+            requests->loopServes = loopServes;
+        }
+        return requests;
+    }
 
     static void keepModuleMapped()
     {
@@ -222,67 +462,10 @@ private:
             dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
 
-    void wakeLocked()
-    {
-        if (loopServes)
-        {
-            [[maybe_unused]] const auto written = eventfd_write (fd, 1);
-            return;
-        }
-        if (courierRuns)
-            return;
-        // The last thread has left its loop (or never ran): it is done but for its return.
-        if (courier.joinable())
-            courier.join();
-        courierRuns = true;
-        courier = std::thread ([this] { serveFromOwnThread(); });
-    }
-
-    // Delivers each request once no call of the host's runs, and ends as soon as none waits or a
-    // host run loop serves them.
-    void serveFromOwnThread()
-    {
-        for (;;)
-        {
-            std::vector<std::shared_ptr<HostNotifier>> batch;
-            {
-                const std::lock_guard<std::mutex> l (lock);
-                if (stopping || loopServes || ready.empty())
-                {
-                    courierRuns = false;
-                    if (loopServes && ! ready.empty())
-                    {
-                        [[maybe_unused]] const auto written = eventfd_write (fd, 1);
-                    }
-                    return;
-                }
-                batch.swap (ready);
-            }
-
-            std::vector<std::shared_ptr<HostNotifier>> later;
-            for (auto& notifier : batch)
-            {
-                if (hostrequests::isHostCallRecent())
-                    later.push_back (std::move (notifier));
-                else
-                    notifier->deliver();
-            }
-            if (later.empty())
-                continue;
-            {
-                const std::lock_guard<std::mutex> l (lock);
-                if (! stopping)
-                    ready.insert (ready.begin(), later.begin(), later.end());
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    }
-
     const int fd;
     std::mutex lock;
-    std::vector<std::shared_ptr<HostNotifier>> ready;
-    bool loopServes = false, stopping = false, courierRuns = false;
-    std::thread courier;
+    std::shared_ptr<Requests> requests; // the running load's, made when first needed
+    bool accepting = true, loopServes = false;
 };
 } // namespace
 
@@ -312,6 +495,11 @@ void serveFromLoop()
 void setLoopServes (bool serves)
 {
     RequestQueue::get().setLoopServes (serves);
+}
+
+void start()
+{
+    RequestQueue::get().start();
 }
 
 void shutdown()

@@ -16,9 +16,14 @@
 //   through a descriptor of the module's own, and one wake-up makes at most one call per kind of
 //   request for the requests made before it: later ones wait for the loop's next pass.
 // - in a host that offers no run loop at all (Ardour before its first editor, JUCE 7's hosting
-//   without an editor), on a thread of the module's own, once no call of the host's into that
-//   instance has run for a moment. The thread lives only while requests wait, never calls a
-//   handler the host has let go of, and is gone before ModuleExit returns.
+//   without an editor), on a thread of the module's own ("Vorl requests"). It begins a call for
+//   an instance only while no call of the host's into that instance runs and no restore of it is
+//   half done (the component's state taken, the controller's not yet), never once the host has
+//   begun to let go of the instance's handler, and never once the module is exiting. Calls of the
+//   host's into other instances do not hold it up. The module's exit waits a quarter of a second
+//   at the most for a handler call that has not returned (a host that hands it to the UI thread
+//   that is unloading the module); it then leaves the module mapped for the call to return into,
+//   and the thread, once back, touches nothing that a later load of the module uses.
 //
 // A change the host starts (a program through the program parameter, a restore) reaches the host
 // through restartComponent (kParamValuesChanged) alone, never as output parameter changes: a host
@@ -26,6 +31,7 @@
 // signal when the restart comes.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,10 +39,43 @@
 namespace Steinberg::Vst
 {
 class IComponentHandler;
+class IComponentHandler2;
 }
 
 namespace vorlplugin
 {
+
+// The host's calls into one instance of the plug-in (its audio component's and its edit
+// controller's, which share the processor), as the module's own thread must know them. Any thread
+// but the audio thread.
+class InstanceCalls
+{
+public:
+    // The one object of the instance whose processor this is.
+    static std::shared_ptr<InstanceCalls> of (const void* processor);
+
+    // A host call into the instance begins or ends.
+    void begin() noexcept;
+    void end() noexcept;
+    // The component's state was restored: the controller's of the same restore comes next.
+    void componentStateRestored() noexcept;
+    // The controller's state was restored (at the end of its setComponentState).
+    void controllerStateRestored() noexcept;
+
+    // The module's own thread: begins a handler call when no host call into the instance runs and
+    // no restore of it is half done; false otherwise.
+    bool tryBeginHandlerCall() noexcept;
+
+    // Held around what reads or writes the edit controller's parameter values: the host's calls
+    // and a handler that the module's own thread called may read them at once. Never held while
+    // the host is called.
+    std::recursive_mutex values;
+
+private:
+    std::mutex lock;
+    int running = 0;
+    std::uint32_t componentRestoredAt = 0; // 0 when no restore is half done
+};
 
 // Calls to one edit controller's component handler, made later (see above). Any thread.
 class HostNotifier : public std::enable_shared_from_this<HostNotifier>
@@ -44,34 +83,48 @@ class HostNotifier : public std::enable_shared_from_this<HostNotifier>
 public:
     // The handler the host set (null to let go of it); this keeps a reference of its own.
     void setHandler (Steinberg::Vst::IComponentHandler* handler);
+    // The instance whose calls the module's own thread waits for.
+    void setInstance (std::shared_ptr<InstanceCalls> instance);
     // Asks for one restartComponent with these flags (and setDirty), merged with any request not
     // yet delivered.
     void request (int restartFlags, bool dirty = false);
     // Sends the request not yet delivered on its way, unless it is on its way already.
     void flush();
 
-    // Makes the calls of the requests that wait now, at most one of each kind. From the host's run
-    // loop, or from the module's own thread (see above).
+    // Makes the calls of the requests that wait now, at most one of each kind, from the host's run
+    // loop.
     void deliver();
+    // The same from the module's own thread: nothing once `stopping` is set; false, with the
+    // requests kept, while the instance is busy (InstanceCalls).
+    bool deliverFromOwnThread (const std::atomic<bool>& stopping);
 
     ~HostNotifier();
 
 private:
-    std::mutex lock;
+    bool deliver (const std::atomic<bool>* stopping);
+    bool isLetGo (const std::atomic<bool>* stopping) const noexcept;
+
+    mutable std::mutex lock;
     Steinberg::Vst::IComponentHandler* handler = nullptr;
+    Steinberg::Vst::IComponentHandler2* handler2 = nullptr; // the same object's, when it has one
+    std::shared_ptr<InstanceCalls> instance;
     int pendingFlags = 0;
     bool pendingDirty = false, queued = false;
 };
 
-// One call of the host's into the module (an edit controller's or a component's) runs while one
-// of these lives. Any thread but the audio thread.
+// One call of the host's into an instance (its edit controller or its component) runs while one of
+// these lives; null for an instance not yet known (a controller not yet connected). Any thread but
+// the audio thread.
 class HostCall
 {
 public:
-    HostCall() noexcept;
+    explicit HostCall (InstanceCalls* instance) noexcept;
     ~HostCall();
     HostCall (const HostCall&) = delete;
     HostCall& operator= (const HostCall&) = delete;
+
+private:
+    InstanceCalls* const instance;
 };
 
 #if JUCE_LINUX || JUCE_BSD
@@ -85,9 +138,10 @@ void serveFromLoop();
 // Whether a host run loop watches the descriptor now (host UI thread). Without one, the requests
 // go out through the module's own thread.
 void setLoopServes (bool serves);
-// Whether a call of the host's into the module runs, or ended a moment ago.
-bool isHostCallRecent() noexcept;
-// Stops the module's thread and waits for it (ModuleExit); waiting requests are dropped.
+// The module is entered (ModuleEntry): requests are taken from now on.
+void start();
+// Stops the module's thread (ModuleExit): waiting requests are dropped, and the thread is waited
+// for a quarter of a second at the most (see above).
 void shutdown();
 } // namespace hostrequests
 #endif

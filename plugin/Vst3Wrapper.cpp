@@ -10,9 +10,11 @@
 // call, interface and reference count is the wrapper's.
 
 #define GetPluginFactory getJucePluginFactory
+#define ModuleEntry juceModuleEntry
 #define ModuleExit juceModuleExit
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 #undef ModuleExit
+#undef ModuleEntry
 #undef GetPluginFactory
 
 #include "plugin/HostChanges.h"
@@ -91,165 +93,32 @@ struct ExposePrivate
 
 template struct ExposePrivate<ClassesOf, &juce::JucePluginFactory::classes>;
 
-struct ComponentProcessorOf
-{
-    friend constexpr auto member (ComponentProcessorOf);
-};
-template struct ExposePrivate<ComponentProcessorOf, &juce::JuceVST3Component::comPluginInstance>;
-
-//==============================================================================
-// What the processor's blocks reported to the host as output parameter changes (the wrapper
-// reports the values set off the message thread, the host's automation among them). Hosts hand
-// those back to the edit controller, some of them late (JUCE's hosting, from a timer of its
-// message thread), after later calls of their own; the wrapper takes a value set through the
-// controller as an edit of the processor. So the latest report of each parameter is kept for a
-// second of audio, and a value the host hands back that equals it changes nothing once the
-// parameter has moved on since (a program picked after it): the echo is taken once.
-class ReportedValues
-{
-public:
-    explicit ReportedValues (juce::JuceAudioProcessor& wrappedIn)
-        : wrapped (wrappedIn),
-          ids (sortedIds (wrapped)),
-          records (new Record[ids.size()])
-    {
-        const std::lock_guard<std::mutex> l (registryLock());
-        registry().push_back (this);
-    }
-
-    ~ReportedValues()
-    {
-        const std::lock_guard<std::mutex> l (registryLock());
-        auto& all = registry();
-        all.erase (std::remove (all.begin(), all.end(), this), all.end());
-    }
-
-    // Audio thread, after the block: no allocation, no lock.
-    void note (Vst::IParameterChanges& changes, int numSamples, double sampleRate) noexcept
-    {
-        const auto now = position.load (std::memory_order_relaxed) + juce::jmax (0, numSamples);
-        position.store (now, std::memory_order_relaxed);
-        if (sampleRate > 0.0)
-            rate.store (sampleRate, std::memory_order_relaxed);
-
-        for (int32 i = 0, n = changes.getParameterCount(); i < n; ++i)
-        {
-            auto* queue = changes.getParameterData (i);
-            int32 offset = 0;
-            Vst::ParamValue value = 0.0;
-            if (queue == nullptr || queue->getPointCount() <= 0
-                || queue->getPoint (queue->getPointCount() - 1, offset, value) != kResultTrue)
-                continue;
-            if (auto* record = find (queue->getParameterId()))
-            {
-                record->value.store ((float) value, std::memory_order_relaxed);
-                record->at.store (now, std::memory_order_release);
-            }
-        }
-    }
-
-    // Whether a value the host hands to the controller is a late echo of the processor's report
-    // that a later change has superseded. Controller's threads.
-    static bool isStaleEcho (juce::AudioProcessor* processor, Vst::ParamID id, Vst::ParamValue value)
-    {
-        const std::lock_guard<std::mutex> l (registryLock());
-        for (auto* reported : registry())
-            if (reported->wrapped.get() == processor)
-                return reported->takeEcho (id, value);
-        return false;
-    }
-
-private:
-    struct Record
-    {
-        std::atomic<float> value { 0.0f };
-        std::atomic<juce::int64> at { -1 }; // the report's position in the processed audio; -1 for none
-    };
-
-    static std::vector<Vst::ParamID> sortedIds (juce::JuceAudioProcessor& wrapped)
-    {
-        std::vector<Vst::ParamID> all (wrapped.getParamIDs().begin(), wrapped.getParamIDs().end());
-        std::sort (all.begin(), all.end());
-        return all;
-    }
-
-    Record* find (Vst::ParamID id) const noexcept
-    {
-        const auto found = std::lower_bound (ids.begin(), ids.end(), id);
-        return found != ids.end() && *found == id ? &records[(size_t) (found - ids.begin())] : nullptr;
-    }
-
-    bool takeEcho (Vst::ParamID id, Vst::ParamValue value)
-    {
-        auto* record = find (id);
-        if (record == nullptr)
-            return false;
-        const auto at = record->at.load (std::memory_order_acquire);
-        const auto reported = record->value.load (std::memory_order_relaxed);
-        const auto window = (juce::int64) rate.load (std::memory_order_relaxed);
-        if (at < 0 || position.load (std::memory_order_relaxed) - at > window || (float) value != reported)
-            return false;
-        record->at.store (-1, std::memory_order_relaxed);
-
-        auto* processor = wrapped.get();
-        if (processor == nullptr)
-            return false;
-        double current = 0.0;
-        if (id == wrapped.getProgramParamID())
-            current = processor->getNumPrograms() > 1
-                          ? (double) processor->getCurrentProgram() / (double) (processor->getNumPrograms() - 1)
-                          : 0.0;
-        else if (auto* parameter = wrapped.getParamForVSTParamID (id))
-            current = parameter->getValue();
-        else
-            return false;
-        return (float) current != reported;
-    }
-
-    static std::mutex& registryLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::vector<ReportedValues*>& registry()
-    {
-        static std::vector<ReportedValues*> all;
-        return all;
-    }
-
-    juce::JuceAudioProcessor& wrapped;
-    const std::vector<Vst::ParamID> ids;
-    const std::unique_ptr<Record[]> records;
-    std::atomic<juce::int64> position { 0 };
-    std::atomic<double> rate { 48000.0 };
-};
 
 class GuardedComponent final : public juce::JuceVST3Component
 {
 public:
     explicit GuardedComponent (Vst::IHostApplication* host)
-        : JuceVST3Component (host), reported (*(this->*member (ComponentProcessorOf {})).get())
+        : JuceVST3Component (host), calls (InstanceCalls::of (&getPluginInstance()))
     {
     }
 
     // The block's parameter changes are the host's, whatever thread it processes on.
     tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
-        tresult result = kResultFalse;
-        {
-            const tessary::BaseProcessor::HostBlock fromHost (processor);
-            result = JuceVST3Component::process (data);
-        }
-        if (data.outputParameterChanges != nullptr)
-            reported.note (*data.outputParameterChanges, data.numSamples,
-                           data.processContext != nullptr ? data.processContext->sampleRate : 0.0);
-        return result;
+        const tessary::BaseProcessor::HostBlock fromHost (processor);
+        return JuceVST3Component::process (data);
     }
 
     tresult PLUGIN_API getState (IBStream* state) override
     {
-        const HostCall call;
+        const HostCall call (calls.get());
         return JuceVST3Component::getState (state);
+    }
+
+    tresult PLUGIN_API setActive (TBool state) override
+    {
+        const HostCall call (calls.get());
+        return JuceVST3Component::setActive (state);
     }
 
     // Reads the whole stream (no more than the wrapper itself takes), and hands the wrapper the
@@ -257,7 +126,16 @@ public:
     // reports an error are kept (a host's stream may say so for the short read at its end).
     tresult PLUGIN_API setState (IBStream* state) override
     {
-        const HostCall call;
+        const HostCall call (calls.get());
+        const auto result = readState (state);
+        if (result == kResultOk || result == kResultTrue)
+            calls->componentStateRestored();
+        return result;
+    }
+
+private:
+    tresult readState (IBStream* state)
+    {
         if (state == nullptr)
             return kInvalidArgument;
 
@@ -288,9 +166,8 @@ public:
         return JuceVST3Component::setState (copy.get());
     }
 
-private:
     tessary::BaseProcessor* const processor = dynamic_cast<tessary::BaseProcessor*> (&getPluginInstance());
-    ReportedValues reported;
+    const std::shared_ptr<InstanceCalls> calls;
 };
 
 FUnknown* createGuardedComponent (Vst::IHostApplication* host)
@@ -303,8 +180,9 @@ FUnknown* createGuardedComponent (Vst::IHostApplication* host)
 // below): the wrapper's own, except that every call it makes to the host's component handler on
 // its own account (restartComponent, setDirty) goes through a HostNotifier, which makes it after
 // the host's call (HostChanges.h), that the changes the host starts (HostChangeController) reach
-// the host through one restartComponent alone, and that a late echo of the processor's own report
-// changes nothing (ReportedValues).
+// the host through one restartComponent alone, and that the host's calls and the handler calls of
+// the module's own thread are known to it (InstanceCalls) and read and write the parameter values
+// one at a time.
 //
 // The wrapper itself calls restartComponent from inside setComponentState, and from inside any
 // call of the host's that changes what it announces while it runs on JUCE's message thread.
@@ -334,6 +212,7 @@ public:
 
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
+        const HostCall call (instanceCalls());
         const auto result = JuceVST3EditController::setComponentHandler (handler);
         notifier->setHandler (getComponentHandler());
         takeOfferedLoop();
@@ -343,6 +222,7 @@ public:
 
     tresult PLUGIN_API terminate() override
     {
+        const HostCall call (instanceCalls());
         notifier->setHandler (nullptr);
 #if JUCE_LINUX || JUCE_BSD
         offerHostLoop (this, nullptr);
@@ -356,19 +236,43 @@ public:
     // come here.
     tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
     {
-        const HostCall call;
-        if (ReportedValues::isStaleEcho (getPluginInstance(), id, value))
-            return kResultOk;
+        auto* calls = instanceCalls();
+        const HostCall call (calls);
+        const ValuesLock values (calls);
         const tessary::BaseProcessor::HostValues fromHost;
         return JuceVST3EditController::setParamNormalized (id, value);
+    }
+
+    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override
+    {
+        auto* calls = instanceCalls();
+        const HostCall call (calls);
+        const ValuesLock values (calls);
+        return JuceVST3EditController::getParamNormalized (id);
     }
 
     // What the wrapper's own does, with the host told after its call.
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
-        const HostCall call;
+        auto* calls = instanceCalls();
+        const HostCall call (calls);
         followProcessor();
-        return Vst::EditController::setComponentState (state);
+        const auto result = Vst::EditController::setComponentState (state);
+        if (calls != nullptr)
+            calls->controllerStateRestored();
+        return result;
+    }
+
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 string) override
+    {
+        const HostCall call (instanceCalls());
+        return JuceVST3EditController::getParamStringByValue (id, value, string);
+    }
+
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID id, Vst::TChar* string, Vst::ParamValue& value) override
+    {
+        const HostCall call (instanceCalls());
+        return JuceVST3EditController::getParamValueByString (id, string, value);
     }
 
     // The program parameter is not offered for automation: the wrapper loads a program only when
@@ -377,6 +281,7 @@ public:
     // stepped values truncated, the first program).
     tresult PLUGIN_API getParameterInfo (int32 paramIndex, Vst::ParameterInfo& info) override
     {
+        const HostCall call (instanceCalls());
         const auto result = JuceVST3EditController::getParameterInfo (paramIndex, info);
         if (result == kResultOk && (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
             info.flags &= ~Vst::ParameterInfo::kCanAutomate;
@@ -413,10 +318,13 @@ public:
         juce::VSTComSmartPtr<juce::JuceAudioProcessor> wrapped;
         auto* instance = getPluginInstance();
         if (instance != nullptr && wrapped.loadFrom (static_cast<Vst::IEditController*> (this)))
+        {
+            const ValuesLock values (instanceCalls());
             for (const auto id : wrapped->getParamIDs())
                 Vst::EditController::setParamNormalized (id, id == wrapped->getProgramParamID()
                                                                  ? plainParamToNormalized (id, instance->getCurrentProgram())
                                                                  : (double) wrapped->getParamForVSTParamID (id)->getValue());
+        }
         notifier->request (Vst::kParamValuesChanged);
     }
 
@@ -431,6 +339,34 @@ public:
     void drop() override { release(); }
 
 private:
+    // The instance's calls, once the controller knows its processor (connected to its component).
+    InstanceCalls* instanceCalls()
+    {
+        const std::lock_guard<std::mutex> l (instanceLock);
+        if (instance == nullptr)
+            if (auto* processor = getPluginInstance())
+            {
+                instance = InstanceCalls::of (processor);
+                notifier->setInstance (instance);
+            }
+        return instance.get();
+    }
+
+    struct ValuesLock
+    {
+        explicit ValuesLock (InstanceCalls* calls) : held (calls != nullptr ? &calls->values : nullptr)
+        {
+            if (held != nullptr)
+                held->lock();
+        }
+        ~ValuesLock()
+        {
+            if (held != nullptr)
+                held->unlock();
+        }
+        std::recursive_mutex* const held;
+    };
+
     void restartComponentOnMessageThread (int32 flags) override
     {
         notifier->request (flags & ~pluginShouldBeMarkedDirtyFlag, (flags & pluginShouldBeMarkedDirtyFlag) != 0);
@@ -453,6 +389,8 @@ private:
     }
 
     const std::shared_ptr<HostNotifier> notifier = std::make_shared<HostNotifier>();
+    std::mutex instanceLock;
+    std::shared_ptr<InstanceCalls> instance;
 };
 
 } // namespace vorlplugin
@@ -482,7 +420,16 @@ extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFac
 }
 
 #if JUCE_LINUX || JUCE_BSD
-// The module's exit: the module's own thread for host requests is gone before JUCE's.
+// The module's entry and exit: the module's own thread for host requests serves between them, and
+// is stopped before JUCE's go.
+extern "C" SMTG_EXPORT_SYMBOL bool ModuleEntry (void* sharedLibraryHandle)
+{
+    const auto entered = juceModuleEntry (sharedLibraryHandle);
+    if (entered && moduleEntryCounter == 1)
+        vorlplugin::hostrequests::start();
+    return entered;
+}
+
 extern "C" SMTG_EXPORT_SYMBOL bool ModuleExit()
 {
     if (moduleEntryCounter == 1)

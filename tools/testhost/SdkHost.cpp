@@ -95,6 +95,9 @@ IPluginFactory* factoryOf (const juce::File& bundle, juce::String& error)
     return factory;
 }
 
+// The component handlers' calls that run now, of every instance.
+std::atomic<int> handlerCallsRunning { 0 };
+
 // The host's lock: a POSIX mutex, whose trylock answers "busy" also to the thread that holds it.
 class HostLock
 {
@@ -472,6 +475,11 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     template <typename Call>
     tresult handle (bool isRestart, Call&& call)
     {
+        ++handlerCallsRunning;
+        struct Leave
+        {
+            ~Leave() { --handlerCallsRunning; }
+        } leave;
         {
             const std::lock_guard<std::mutex> g (callsLock);
             calls.duringHostCalls += hostCallsRunning.load() > 0 ? 1 : 0;
@@ -824,6 +832,14 @@ void SdkHost::release()
         x.component = nullptr;
     }
     x.released = true;
+}
+
+void SdkHost::whileLocked (const std::function<void()>& action)
+{
+    auto& lock = impl->lock;
+    lock.lock();
+    action();
+    lock.unlock();
 }
 
 SdkHost::HandlerCalls SdkHost::getCalls() const
@@ -1298,9 +1314,15 @@ bool SdkModule::unload()
         if (factory != nullptr)
             static_cast<IPluginFactory*> (factory)->release();
         factory = nullptr;
-        using Exit = bool (*)();
-        if (auto exit = reinterpret_cast<Exit> (dlsym (handle, "ModuleExit")))
+        using ExitFunction = bool (*)();
+        lastExit = {};
+        if (auto exit = reinterpret_cast<ExitFunction> (dlsym (handle, "ModuleExit")))
+        {
+            lastExit.handlerCallRunning = handlerCallsRunning.load() > 0;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
             exit();
+            lastExit.milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
+        }
         dlclose (handle);
         handle = nullptr;
     }

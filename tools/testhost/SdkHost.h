@@ -58,6 +58,14 @@ public:
     // True when the module is gone from the process (no mapping of its file is left).
     bool unload();
     bool isMapped() const;
+    // What the last unload() saw of ModuleExit: how long it took, and whether a call of a host's
+    // component handler (any instance's, on any thread) was running when it began.
+    struct Exit
+    {
+        double milliseconds = 0.0;
+        bool handlerCallRunning = false;
+    };
+    Exit getLastExit() const noexcept { return lastExit; }
     const juce::String& getPath() const noexcept { return path; }
     void* getFactory() const noexcept { return factory; } // the IPluginFactory
 
@@ -66,6 +74,7 @@ private:
     juce::String path;
     void* handle = nullptr;
     void* factory = nullptr;
+    Exit lastExit;
 };
 
 class SdkHost
@@ -150,6 +159,10 @@ public:
     double getShownValue (unsigned int id) const;
     // The titles of the parameters whose shown value differs from the controller's.
     juce::StringArray findStaleShownValues() const;
+
+    // Runs this holding the host's lock, as a host that guards its model while it removes a
+    // plug-in and unloads its module: the handler calls of other threads wait for it.
+    void whileLocked (const std::function<void()>& action);
 
     // Host calls, each made holding the host's lock, from any thread.
     bool setParameter (unsigned int id, double normalised);

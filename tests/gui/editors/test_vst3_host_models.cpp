@@ -145,7 +145,7 @@ TEST (Vst3HostModels, ArdoursControlsShowTheProgramsItPicks)
 namespace
 {
 // A host that hands the processor's reports back late, as JUCE's hosting does, without a view.
-std::unique_ptr<SdkHost> loadLateEchoHost()
+std::unique_ptr<SdkHost> loadLateReportsHost()
 {
     SdkHost::Options options;
     options.handlerRunLoop = HandlerRunLoop::never;
@@ -154,56 +154,13 @@ std::unique_ptr<SdkHost> loadLateEchoHost()
 }
 } // namespace
 
-// A value the host hands back that the processor reported once a later program pick has
-// superseded it changes nothing; the host's own edits after it still count.
-TEST (Vst3HostModels, ALateEchoOfAReportChangesNothingOnceALaterPickSupersededIt)
-{
-    const struct
-    {
-        const char* name;
-        int firstProgram;
-        bool hostEdit; // the host sets Mid Width after the first pick
-    } cases[] = {
-        { "pick, block, pick, the first block's reports handed back, block", 3, false },
-        { "a host edit, block, pick, the edit's report handed back, block; then a new edit", 1, true },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        auto host = loadLateEchoHost();
-        ASSERT_NE (host, nullptr);
-        const auto width = host->findParameter ("Mid Width");
-        ASSERT_TRUE (host->setProgram (c.firstProgram));
-        if (c.hostEdit)
-            ASSERT_TRUE (host->setParameter (width, 0.123));
-        ASSERT_TRUE (host->processAudio (1));
-        ASSERT_TRUE (host->setProgram (5));
-        host->handBackReports();
-        ASSERT_TRUE (host->processAudio (1));
-        host->runEventLoop (30);
-        expectProgramValues (*host, 5, "after the echo");
-        if (! c.hostEdit)
-            continue;
-
-        // The host sets the same value again: its own edit, handed back too, stays.
-        ASSERT_TRUE (host->setParameter (width, 0.123));
-        ASSERT_TRUE (host->processAudio (1));
-        host->handBackReports();
-        ASSERT_TRUE (host->processAudio (1));
-        EXPECT_NEAR (host->getParameter (width), 0.123, 1.0e-6) << "the host's own edit was dropped";
-        halvane::HalvaneProcessor processor;
-        loadProcessorState (*host, processor);
-        EXPECT_NEAR (vorltest::parameterNamed (processor, "Mid Width")->getValue(), 0.123, 1.0e-4);
-    }
-}
-
 // Picks 5 to 60 ms apart, with host edits between some of them, while the engine runs blocks and a
-// second thread hands the reports back every 40 ms: the processor ends on the last program with
-// its values.
-TEST (Vst3HostModels, PicksWithEchoesFromAnotherThreadEndOnTheLastProgram)
+// second thread hands whatever the blocks reported back every 40 ms, as JUCE's hosting does: no
+// value handed back takes the processor off a later pick, and it ends on the last program with its
+// values.
+TEST (Vst3HostModels, PicksWithReportsHandedBackLateEndOnTheLastProgram)
 {
-    auto host = loadLateEchoHost();
+    auto host = loadLateReportsHost();
     ASSERT_NE (host, nullptr);
     const int count = host->getNumPrograms();
 

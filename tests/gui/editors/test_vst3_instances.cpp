@@ -188,24 +188,48 @@ struct UnloadCase
     // Whether the host's component handler offers its run loop too (JUCE 8's hosting), or a view's
     // frame alone does (the plug-in then calls from a thread of its own while no view is attached).
     SdkHost::Options::HandlerRunLoop handlerRunLoop = SdkHost::Options::HandlerRunLoop::always;
+    // A handler call off the UI thread hands itself to that thread and waits; otherwise it waits
+    // for the host's lock.
+    bool handlerWaitsForUiThread = true;
+    // The host holds its lock while it removes the plug-in and unloads the module.
+    bool unloadsHoldingItsLock = false;
 };
 
+using Loop = SdkHost::Options::HandlerRunLoop;
 const UnloadCase unloadCases[] = {
     { "no editor", UnloadCase::Editor::never, false },
     { "no editor, worker thread", UnloadCase::Editor::never, true },
-    { "no editor, no run loop", UnloadCase::Editor::never, false, false, SdkHost::Options::HandlerRunLoop::never },
-    { "no editor, no run loop, worker thread", UnloadCase::Editor::never, true, false, SdkHost::Options::HandlerRunLoop::never },
-    { "editor opened and closed, no run loop", UnloadCase::Editor::openedAndClosed, false, false, SdkHost::Options::HandlerRunLoop::never },
+    { "no editor, no run loop", UnloadCase::Editor::never, false, false, Loop::never },
+    { "no editor, no run loop, worker thread", UnloadCase::Editor::never, true, false, Loop::never },
+    { "no editor, no run loop, the handler waits for the host's lock", UnloadCase::Editor::never, false, false, Loop::never, false },
+    { "no editor, no run loop, unloaded holding the lock the handler waits for", UnloadCase::Editor::never, false, false, Loop::never, false, true },
+    { "editor opened and closed, no run loop", UnloadCase::Editor::openedAndClosed, false, false, Loop::never },
     { "editor opened and closed", UnloadCase::Editor::openedAndClosed, false },
     { "editor open at removal", UnloadCase::Editor::openAtRemoval, false },
     { "editor open at removal, worker thread", UnloadCase::Editor::openAtRemoval, true },
     { "editor open, removed inside restartComponent", UnloadCase::Editor::openAtRemoval, false, true },
 };
 
+// The threads of this process that started since `before`.
+std::set<std::string> threadsSince (const std::set<std::string>& before)
+{
+    std::set<std::string> started;
+    for (const auto& id : threadIds())
+        if (before.count (id) == 0)
+            started.insert (id);
+    return started;
+}
+
 // What the child process does: a host that removes the plug-in right after a burst of program
-// changes and unloads its module, its handler slow and handing calls made off its UI thread to
-// that thread. No handler call may begin after the host let go of the handler, and once dlclose
-// has returned neither the module's code nor a thread of it may be left.
+// changes and unloads its module, its handler slow and waiting for the host's UI thread or its
+// lock. What the module guarantees, whatever the handler does:
+// - no handler call begins after the host let go of the handler, and none off the host's UI
+//   thread where the host offers a run loop;
+// - ModuleExit holds the host a quarter of a second at the most (checked here with a wide margin);
+// - the module is gone after dlclose unless a handler call was running when ModuleExit began (a
+//   call handed to the very thread that unloads, or waiting for the lock that thread holds): the
+//   module then stays mapped for the call to return into;
+// - once those calls have returned, no thread of the module is left.
 void runUnload (const UnloadCase& c)
 {
     const auto before = threadIds();
@@ -214,7 +238,7 @@ void runUnload (const UnloadCase& c)
     ASSERT_NE (module, nullptr) << error;
 
     SdkHost::Options options;
-    options.handlerWaitsForUiThread = true;
+    options.handlerWaitsForUiThread = c.handlerWaitsForUiThread;
     options.handlerMilliseconds = 20;
     options.handlerRunLoop = c.handlerRunLoop;
     std::unique_ptr<SdkHost> host;
@@ -271,14 +295,26 @@ void runUnload (const UnloadCase& c)
         changes();
     }
 
-    host->release();
-    EXPECT_TRUE (module->unload()) << "the module is still mapped after dlclose";
+    bool unloaded = false;
+    const auto removeAndUnload = [&]
+    {
+        host->release();
+        unloaded = module->unload();
+    };
+    if (c.unloadsHoldingItsLock)
+        host->whileLocked (removeAndUnload);
+    else
+        removeAndUnload();
+    const auto exit = module->getLastExit();
+    EXPECT_LT (exit.milliseconds, 1500.0) << "ModuleExit held the host";
+    if (! exit.handlerCallRunning)
+        EXPECT_TRUE (unloaded) << "the module is still mapped after dlclose, with no handler call running at its exit";
 
     // The host's UI thread goes on, serving whatever was handed to it.
     host->runEventLoop (300);
     const auto calls = host->getCalls();
     EXPECT_EQ (calls.afterRelease, 0) << "a handler call began after the host let go of the handler";
-    if (c.handlerRunLoop != SdkHost::Options::HandlerRunLoop::never)
+    if (c.handlerRunLoop != Loop::never)
         EXPECT_EQ (calls.offUiThread, 0) << "the handler was called off the host's UI thread";
     EXPECT_EQ (SdkHost::countRegisteredHandlers(), 0) << "handlers of the module are left with the host's run loop";
     EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
@@ -286,12 +322,16 @@ void runUnload (const UnloadCase& c)
         EXPECT_EQ (calls.duringHostCalls, 0) << "a handler call began during one of the host's calls";
     host.reset();
 
-    juce::Thread::sleep (200);
-    std::set<std::string> left;
-    for (const auto& id : threadIds())
-        if (before.count (id) == 0)
-            left.insert (id);
+    // A thread's end is seen in /proc a moment after it returns.
+    auto left = threadsSince (before);
+    for (int waited = 0; ! left.empty() && waited < 10000; waited += 20)
+    {
+        juce::Thread::sleep (20);
+        left = threadsSince (before);
+    }
     EXPECT_TRUE (left.empty()) << left.size() << " threads started while the module was loaded are still running";
+    std::printf ("ModuleExit %.1f ms, a handler call running at it: %s, unmapped: %s\n", exit.milliseconds,
+                 exit.handlerCallRunning ? "yes" : "no", unloaded ? "yes" : "no");
     std::fflush (stdout);
     std::_Exit (::testing::Test::HasFailure() ? 1 : 0);
 }
