@@ -47,10 +47,14 @@ namespace
 std::mutex instancesLock;
 std::map<const void*, std::weak_ptr<InstanceCalls>> instances;
 
-// How long the controller's half of a restore may keep the module's thread waiting after the
-// component's: hosts make the two calls back to back, and one that never makes the second is told
+using Clock = std::chrono::steady_clock;
+
+// How long the controller's half of a restore, and a batch of the host's calls, may keep the
+// module's thread waiting: hosts make such calls back to back, and one that never ends them is told
 // all the same.
-constexpr std::uint32_t halfRestoreMilliseconds = 50;
+constexpr auto longestWait = std::chrono::milliseconds (40);
+// How long after the host's last call the next one of a batch may come.
+constexpr auto batchGap = std::chrono::milliseconds (1);
 } // namespace
 
 std::shared_ptr<InstanceCalls> InstanceCalls::of (const void* processor)
@@ -78,28 +82,36 @@ void InstanceCalls::begin() noexcept
 
 void InstanceCalls::end() noexcept
 {
+    const auto now = Clock::now();
     const std::lock_guard<std::mutex> l (lock);
     --running;
+    lastEnd = now;
 }
 
 void InstanceCalls::componentStateRestored() noexcept
 {
+    const auto now = Clock::now();
     const std::lock_guard<std::mutex> l (lock);
-    componentRestoredAt = juce::jmax ((std::uint32_t) 1, (std::uint32_t) juce::Time::getMillisecondCounter());
+    restoreHalfDone = true;
+    componentRestoredAt = now;
 }
 
 void InstanceCalls::controllerStateRestored() noexcept
 {
     const std::lock_guard<std::mutex> l (lock);
-    componentRestoredAt = 0;
+    restoreHalfDone = false;
 }
 
-bool InstanceCalls::tryBeginHandlerCall() noexcept
+bool InstanceCalls::tryBeginHandlerCall (Clock::time_point requested) noexcept
 {
+    const auto now = Clock::now();
     const std::lock_guard<std::mutex> l (lock);
-    if (componentRestoredAt != 0 && juce::Time::getMillisecondCounter() - componentRestoredAt >= halfRestoreMilliseconds)
-        componentRestoredAt = 0;
-    return running == 0 && componentRestoredAt == 0;
+    if (running > 0)
+        return false;
+    if (restoreHalfDone && now - componentRestoredAt < longestWait)
+        return false;
+    restoreHalfDone = false;
+    return now - lastEnd >= batchGap || now - requested >= longestWait;
 }
 
 HostCall::HostCall (InstanceCalls* instanceIn) noexcept : instance (instanceIn)
@@ -161,6 +173,8 @@ void HostNotifier::request (int restartFlags, bool dirty)
 {
     {
         const std::lock_guard<std::mutex> l (lock);
+        if (pendingFlags == 0 && ! pendingDirty)
+            requestedAt = Clock::now();
         pendingFlags |= restartFlags;
         pendingDirty = pendingDirty || dirty;
     }
@@ -197,7 +211,7 @@ bool HostNotifier::deliver (const std::atomic<bool>* stopping)
         // From the module's own thread: not while the host calls into the instance, and the
         // check and the call's beginning are one step for the host's calls (they count in
         // InstanceCalls before anything else).
-        if (stopping != nullptr && instance != nullptr && ! instance->tryBeginHandlerCall())
+        if (stopping != nullptr && instance != nullptr && ! instance->tryBeginHandlerCall (requestedAt))
         {
             queued = true;
             return false;

@@ -31,7 +31,7 @@
 // signal when the restart comes.
 
 #include <atomic>
-#include <cstdint>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,9 +62,11 @@ public:
     // The controller's state was restored (at the end of its setComponentState).
     void controllerStateRestored() noexcept;
 
-    // The module's own thread: begins a handler call when no host call into the instance runs and
-    // no restore of it is half done; false otherwise.
-    bool tryBeginHandlerCall() noexcept;
+    // The module's own thread: whether a handler call for a request made at `requested` may begin
+    // now. Never while a host call into the instance runs, nor while a restore of it is half done
+    // (for 40 ms at the most); and while the host's last call ended less than a millisecond ago
+    // (the next call of a batch comes at once), for 40 ms after the request at the most.
+    bool tryBeginHandlerCall (std::chrono::steady_clock::time_point requested) noexcept;
 
     // Held around what reads or writes the edit controller's parameter values: the host's calls
     // and a handler that the module's own thread called may read them at once. Never held while
@@ -74,7 +76,8 @@ public:
 private:
     std::mutex lock;
     int running = 0;
-    std::uint32_t componentRestoredAt = 0; // 0 when no restore is half done
+    std::chrono::steady_clock::time_point lastEnd {}, componentRestoredAt {};
+    bool restoreHalfDone = false;
 };
 
 // Calls to one edit controller's component handler, made later (see above). Any thread.
@@ -110,6 +113,7 @@ private:
     std::shared_ptr<InstanceCalls> instance;
     int pendingFlags = 0;
     bool pendingDirty = false, queued = false;
+    std::chrono::steady_clock::time_point requestedAt {}; // of the oldest request not yet delivered
 };
 
 // One call of the host's into an instance (its edit controller or its component) runs while one of

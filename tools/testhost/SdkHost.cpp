@@ -834,6 +834,11 @@ void SdkHost::release()
     x.released = true;
 }
 
+int SdkHost::countHandlerCallsRunning()
+{
+    return handlerCallsRunning.load();
+}
+
 void SdkHost::whileLocked (const std::function<void()>& action)
 {
     auto& lock = impl->lock;

@@ -222,6 +222,8 @@ public:
     // The most handler calls of one kind that one callback of the host's run loop made since the
     // last call (a callback that makes one per request made meanwhile keeps the host's UI thread).
     static int takeMostCallsInOneCallback();
+    // The calls of component handlers (any instance's) that run now, on any thread.
+    static int countHandlerCallsRunning();
     // The event handlers and timers registered with the host's run loop now.
     static int countRegisteredHandlers();
 
