@@ -307,6 +307,84 @@ TEST (ProductEditorResizeLimits, TheViewsLimitsAreTheDesignsAtTheHostsScaleAndWi
     }
 }
 
+// A host that gives the view its window's size through onSize alone, below the size the editor
+// opened at (a user shrinking the window), at its content scale (1, and Ardour 7.3's 150 %, which
+// asks no checkSizeConstraint): the view takes each size down to 0.6 times the design size at
+// that scale, reports it back with getSize (to a pixel: the editor's size is whole in its own
+// units), and its window covers the host's to its edges, where neither the host's window nor the
+// wrapper's black shows. At 150 % the size a user dragged Ardour's window to, 900 x 670, is
+// one the view would also have answered checkSizeConstraint with (at the design's aspect).
+TEST (ProductEditorResizeLimits, AnImposedSizeDownToTheSmallestAtTheHostsScaleIsTaken)
+{
+    juce::String error;
+    auto* screen = vorlhost::XScreen::get (error);
+    ASSERT_NE (screen, nullptr) << error;
+
+    const struct
+    {
+        float scale;
+        int width, height;
+    } cases[] = {
+        { 1.0f, 600, 447 }, // Ardour's 900 x 670 at its 100 %
+        { 1.0f, 504, 336 }, // the smallest
+        { 1.5f, 900, 670 }, // as dragged in Ardour at 150 %
+        { 1.5f, 900, 600 },
+        { 1.5f, 756, 504 }, // the smallest
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String (c.scale) + " " + juce::String (c.width) + "x" + juce::String (c.height);
+        SCOPED_TRACE (name);
+        auto host = vorlhost::SdkHost::load (juce::File (VORL_BUNDLE_PATH), error);
+        ASSERT_NE (host, nullptr) << error;
+        ASSERT_TRUE (host->openView ({ 0, 0 }, error)) << error;
+        const auto design = host->getViewSize();
+        ASSERT_EQ (design.getWidth() * 2, design.getHeight() * 3) << design.toString();
+        ASSERT_GE (c.width, juce::roundToInt (0.6 * design.getWidth() * c.scale));
+        ASSERT_TRUE (host->setViewContentScale (c.scale));
+        ASSERT_EQ (host->getViewSize(), (design.toFloat() * c.scale).toNearestInt());
+
+        const auto checked = host->checkViewSize (c.width, c.height);
+        EXPECT_EQ (checked.getWidth(), juce::jmin (c.width, c.height * 3 / 2)) << checked.toString();
+        EXPECT_NEAR (checked.getHeight(), checked.getWidth() * 2 / 3, 1.0) << checked.toString();
+
+        ASSERT_TRUE (host->setViewSize (c.width, c.height));
+        vorlhost::SdkHost::runEventLoop (400); // past the settling of a resize
+        const auto taken = host->getViewSize();
+        EXPECT_NEAR (taken.getWidth(), c.width, 1.0) << taken.toString();
+        EXPECT_NEAR (taken.getHeight(), c.height, 1.0) << taken.toString();
+
+        const auto window = host->getViewScreenBounds();
+        ASSERT_EQ (window.getWidth(), c.width);
+        const auto shown = screen->grab (window);
+        ASSERT_EQ (shown.getBounds(), window.withZeroOrigin());
+        int wrong = 0, checkedPixels = 0;
+        const auto look = [&] (int x, int y)
+        {
+            const auto colour = shown.getPixelAt (x, y);
+            ++checkedPixels;
+            wrong += colour == vorlhost::SdkHost::windowColour() || colour == juce::Colours::black ? 1 : 0;
+        };
+        for (int x = 0; x < c.width; x += 3)
+            for (const int y : { 0, 1, c.height - 2, c.height - 1 })
+                look (x, y);
+        for (int y = 0; y < c.height; y += 3)
+            for (const int x : { 0, 1, c.width - 2, c.width - 1 })
+                look (x, y);
+        EXPECT_EQ (wrong, 0) << "of " << checkedPixels << " pixels along the window's edges";
+
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("VORL_SNAPSHOT_DIR", {}); folder.isNotEmpty())
+        {
+            const auto file = juce::File (folder).getChildFile ("imposed-" + name.replace (" ", "-") + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shown, out);
+        }
+        host->closeView();
+    }
+}
+
 // The same limits for JUCE's corner resizer, in the plug-in's process: a drag far past the
 // screen's corner, the editor shown at 1.5 times (a host's content scale), ends at the screen's
 // edge, and one far inward at 0.6 times the design size. A window lower down or further right on
