@@ -39,6 +39,9 @@ set_target_properties(vorl_vst3 PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 # The module exports its entry points alone (cmake/Vst3Exports.map); its own calls bind inside it.
-target_link_options(vorl_vst3 PRIVATE -Wl,--no-undefined
-    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map)
+# (Built with ThreadSanitizer, it takes the sanitizer's runtime from the host that loads it.)
+target_link_options(vorl_vst3 PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map)
+if(NOT VORL_TSAN)
+    target_link_options(vorl_vst3 PRIVATE -Wl,--no-undefined)
+endif()
 set_property(TARGET vorl_vst3 APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map)

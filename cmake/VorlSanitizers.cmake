@@ -2,8 +2,8 @@
 #
 #   -DVORL_FUZZ=ON   libFuzzer targets for the host state and user preset files (tests/fuzz),
 #                    with the address and undefined-behaviour sanitizers; scripts/fuzz.sh.
-#   -DVORL_TSAN=ON   the threading stress test under ThreadSanitizer (tests/stress);
-#                    scripts/tsan.sh.
+#   -DVORL_TSAN=ON   the threading stress tests under ThreadSanitizer (tests/stress): the
+#                    processor's, and the VST3 module's in the SDK host; scripts/tsan.sh.
 #
 # The core library (the product's code and the JUCE modules compiled into it) gets the same
 # instrumentation as the executables that link it. Configure with tests and benchmarks off:
@@ -39,5 +39,7 @@ if(VORL_TSAN)
     set(VORL_TSAN_FLAGS -fsanitize=thread)
     target_compile_options(vorl_core PRIVATE ${VORL_SANITIZER_COMMON_FLAGS} ${VORL_TSAN_FLAGS})
     target_link_options(vorl_core INTERFACE ${VORL_TSAN_FLAGS})
+    # The VST3 module and the SDK host that loads it in the host stress test.
+    target_compile_options(vorl_vst3 PRIVATE ${VORL_SANITIZER_COMMON_FLAGS} ${VORL_TSAN_FLAGS})
     add_subdirectory(${CMAKE_SOURCE_DIR}/tests/stress ${CMAKE_BINARY_DIR}/stress)
 endif()

@@ -212,7 +212,7 @@ public:
 
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
-        const HostCall call (instanceCalls());
+        const ControllerCall call (*this);
         const auto result = JuceVST3EditController::setComponentHandler (handler);
         notifier->setHandler (getComponentHandler());
         takeOfferedLoop();
@@ -222,7 +222,7 @@ public:
 
     tresult PLUGIN_API terminate() override
     {
-        const HostCall call (instanceCalls());
+        const ControllerCall call (*this);
         notifier->setHandler (nullptr);
 #if JUCE_LINUX || JUCE_BSD
         offerHostLoop (this, nullptr);
@@ -236,43 +236,50 @@ public:
     // come here.
     tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
     {
-        auto* calls = instanceCalls();
-        const HostCall call (calls);
-        const ValuesLock values (calls);
+        const ControllerCall call (*this);
         const tessary::BaseProcessor::HostValues fromHost;
         return JuceVST3EditController::setParamNormalized (id, value);
     }
 
     Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override
     {
-        auto* calls = instanceCalls();
-        const HostCall call (calls);
-        const ValuesLock values (calls);
+        const ControllerCall call (*this);
         return JuceVST3EditController::getParamNormalized (id);
     }
 
     // What the wrapper's own does, with the host told after its call.
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
-        auto* calls = instanceCalls();
-        const HostCall call (calls);
+        const ControllerCall call (*this);
         followProcessor();
         const auto result = Vst::EditController::setComponentState (state);
-        if (calls != nullptr)
-            calls->controllerStateRestored();
+        if (call.instance != nullptr)
+            call.instance->controllerStateRestored();
         return result;
     }
 
     tresult PLUGIN_API getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 string) override
     {
-        const HostCall call (instanceCalls());
+        const ControllerCall call (*this);
         return JuceVST3EditController::getParamStringByValue (id, value, string);
     }
 
     tresult PLUGIN_API getParamValueByString (Vst::ParamID id, Vst::TChar* string, Vst::ParamValue& value) override
     {
-        const HostCall call (instanceCalls());
+        const ControllerCall call (*this);
         return JuceVST3EditController::getParamValueByString (id, string, value);
+    }
+
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        const ControllerCall call (*this);
+        return JuceVST3EditController::normalizedParamToPlain (id, value);
+    }
+
+    Vst::ParamValue PLUGIN_API plainParamToNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        const ControllerCall call (*this);
+        return JuceVST3EditController::plainParamToNormalized (id, value);
     }
 
     // The program parameter is not offered for automation: the wrapper loads a program only when
@@ -281,7 +288,7 @@ public:
     // stepped values truncated, the first program).
     tresult PLUGIN_API getParameterInfo (int32 paramIndex, Vst::ParameterInfo& info) override
     {
-        const HostCall call (instanceCalls());
+        const ControllerCall call (*this);
         const auto result = JuceVST3EditController::getParameterInfo (paramIndex, info);
         if (result == kResultOk && (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
             info.flags &= ~Vst::ParameterInfo::kCanAutomate;
@@ -352,6 +359,8 @@ private:
         return instance.get();
     }
 
+    // Holds the parameter values (InstanceCalls::values): besides their values, the SDK's
+    // parameter objects keep reference counts that it reads without ordering.
     struct ValuesLock
     {
         explicit ValuesLock (InstanceCalls* calls) : held (calls != nullptr ? &calls->values : nullptr)
@@ -365,6 +374,18 @@ private:
                 held->unlock();
         }
         std::recursive_mutex* const held;
+    };
+
+    // One call of the host's into the controller.
+    struct ControllerCall
+    {
+        explicit ControllerCall (GuardedController& controller)
+            : instance (controller.instanceCalls()), call (instance), values (instance)
+        {
+        }
+        InstanceCalls* const instance;
+        const HostCall call;
+        const ValuesLock values;
     };
 
     void restartComponentOnMessageThread (int32 flags) override

@@ -1287,8 +1287,8 @@ void SdkHost::handBackReports()
         const std::lock_guard<std::mutex> g (impl->shownLock);
         reports.swap (impl->lateReports);
     }
-    for (const auto& [id, value] : reports)
-        impl->locked ([&] { return impl->controller->setParamNormalized (id, value); });
+    for (const auto& report : reports)
+        impl->locked ([&] { return impl->controller->setParamNormalized (report.first, report.second); });
 }
 
 int SdkHost::takeMostCallsInOneCallback()
