@@ -1,5 +1,7 @@
 #include "LookAndFeel.h"
 
+#include "framework/editor/MenuPresses.h"
+
 #include "kit/Theme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,6 +72,7 @@ void showPopupMenu (juce::PopupMenu menu, juce::Component& target, std::function
 {
     menu.setLookAndFeel (&target.getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (completion));
+    menupresses::watchMenu (target);
 }
 
 namespace

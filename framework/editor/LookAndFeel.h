@@ -59,7 +59,9 @@ private:
 // The scale the component is drawn at on screen, relative to the desktop's.
 float getPopupScale (const juce::Component&);
 
-// Shows a menu for a component: in its look, at its area on screen, at its scale.
+// Shows a menu for a component: in its look, at its area on screen, at its scale. The menu is
+// watched for presses that come late (MenuPresses.h): the component's press handler asks
+// menupresses::isPressForClosedMenu before it opens the menu.
 void showPopupMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> completion);
 
 // A dialog or alert window of a component: in its look, at its scale, centred over the editor

@@ -309,7 +309,7 @@ ParamButton::~ParamButton()
 
 //==============================================================================
 ParamBox::ParamBox (BaseProcessor& processor, const juce::String& parameterId, const juce::String& labelText)
-    : juce::ComboBox (juce::String())
+    : MenuComboBox (juce::String())
 {
     auto& parameter = parameterFor (processor, parameterId);
 

@@ -4,8 +4,10 @@
 // Knob (float parameters, with Alt-drag Vary editing where the parameter has a Vary slot),
 // ParamButton (bool parameters, a toggle button), ParamBox (choice parameters, a boxed drop-down
 // box with centred text) and ParamChoice (choice parameters, a name line over a drop-down box). Each names itself after its caller's label or the parameter and puts its
-// help into the component properties the help bar reads. Message thread only.
+// help into the component properties the help bar reads. The drop-down boxes are MenuComboBox
+// (MenuPresses.h). Message thread only.
 
+#include "framework/editor/MenuPresses.h"
 #include "framework/processor/BaseProcessor.h"
 #include "kit/KnobPainter.h"
 #include "kit/SharedClock.h"
@@ -125,7 +127,7 @@ private:
 };
 
 //==============================================================================
-class ParamBox : public juce::ComboBox
+class ParamBox : public MenuComboBox
 {
 public:
     ParamBox (BaseProcessor& processor, const juce::String& parameterId, const juce::String& label);
@@ -150,7 +152,7 @@ public:
     void resized() override;
 
 private:
-    juce::ComboBox box;
+    MenuComboBox box;
     juce::Label label;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
 

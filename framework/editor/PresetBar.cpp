@@ -1,6 +1,7 @@
 #include "framework/editor/PresetBar.h"
 
 #include "framework/editor/LookAndFeel.h"
+#include "framework/editor/MenuPresses.h"
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
 
@@ -109,6 +110,12 @@ void PresetBar::showInFileManager (const juce::File& folder)
 
 //==============================================================================
 PresetBar::NameButton::NameButton() : juce::Button ("preset") {}
+
+void PresetBar::NameButton::mouseDown (const juce::MouseEvent& e)
+{
+    if (! menupresses::isPressForClosedMenu (*this))
+        juce::Button::mouseDown (e);
+}
 
 void PresetBar::NameButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {

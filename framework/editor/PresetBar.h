@@ -23,12 +23,14 @@ class PresetBar : public juce::Component,
                   public juce::ChangeListener
 {
 public:
-    // The button that shows the current preset's name.
+    // The button that shows the current preset's name. A press made while its menu was open
+    // does not press it (MenuPresses.h).
     class NameButton : public juce::Button
     {
     public:
         NameButton();
         void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+        void mouseDown (const juce::MouseEvent&) override;
 
         bool layoutLook = false;
 

@@ -6,6 +6,7 @@
 // 250 ms timer (stopped while the window is hidden) and the processor's change messages.
 // Message thread only.
 
+#include "framework/editor/MenuPresses.h"
 #include "framework/processor/BaseProcessor.h"
 #include "kit/IconButton.h"
 #include "kit/WindowShown.h"
@@ -57,7 +58,7 @@ private:
     juce::TextButton randomButton { "Random" };
     juce::Slider amountSlider;
     juce::Label amountLabel;
-    juce::ComboBox rateBox;
+    MenuComboBox rateBox;
     bool layoutMode = false;
     bool amountDragging = false; // between the amount slider's drag start and end
 

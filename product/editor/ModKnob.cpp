@@ -1,6 +1,7 @@
 #include "product/editor/ModKnob.h"
 
 #include "framework/editor/LookAndFeel.h"
+#include "framework/editor/MenuPresses.h"
 
 #include "kit/HelpBar.h"
 #include "kit/Theme.h"
@@ -350,7 +351,8 @@ void ModKnob::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isPopupMenu())
     {
-        showMenu();
+        if (! tessary::menupresses::isPressForClosedMenu (*this))
+            showMenu();
         return;
     }
 
