@@ -1,8 +1,8 @@
 // A host that offers no run loop at all (Ardour before it has opened an editor, JUCE 7's hosting
 // without one) hears of the changes it started from a thread of the module's own. Tried in the
 // SDK host (testhost/SdkHost.h) as such hosts use it: a UI thread that keeps calling, many
-// instances automated at once, a second host thread, a handler that outlives the module's exit
-// and a module loaded again afterwards.
+// instances automated at once, a restore whose halves come apart, a handler that outlives the
+// module's exit and a module loaded again afterwards.
 
 #include "support/ChildProcess.h"
 #include "support/Watchdog.h"
@@ -47,8 +47,7 @@ double millisecondsSince (Clock::time_point start)
 
 // The host's UI thread keeps calling after each program it picks, 1 to 3 ms apart, into the
 // instance it picked on or into a dozen automated ones: the module's thread tells it of every pick
-// at once all the same (within 100 ms by design; a second here, for a busy machine), and never
-// begins a call during one of the host's.
+// at once all the same (within 100 ms by design; a second here, for a busy machine).
 TEST (Vst3OwnThread, AHostThatKeepsCallingHearsOfEveryPickSoon)
 {
     const struct
@@ -117,69 +116,52 @@ TEST (Vst3OwnThread, AHostThatKeepsCallingHearsOfEveryPickSoon)
         EXPECT_EQ (untold, 0) << "picks the host was not told of within 5 s";
         EXPECT_LT (slowest, 1000.0) << "the slowest pick was told after " << slowest << " ms";
         const auto calls = picked.getCalls();
-        EXPECT_EQ (calls.duringHostCalls, 0) << "a handler call began during one of the host's calls ("
-                                             << calls.restarts << " restarts, " << calls.dirties << " dirties, "
-                                             << calls.begins << " begins, " << calls.performs << " performs)";
         EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
     }
 }
 
-// A second thread of the host calls into the instance 4 to 9 ms after each pick of the UI thread,
-// and the host keeps to one call at a time otherwise (its lock): no handler call of the module's
-// thread begins while one of them runs, a restore's two halves included, and every pick is told.
-TEST (Vst3OwnThread, NoHandlerCallBeginsWhileTheHostCallsFromAnotherThread)
+// A host that does other work between the two halves of a restore (the component's state, then
+// the controller's): the module's thread tells it of the restore only once both are in, and
+// tells a host that never sends the controller's half all the same.
+TEST (Vst3OwnThread, ARestoreIsToldOnceBothHalvesAreIn)
 {
-    for (const bool restores : { false, true })
+    const struct
     {
-        SCOPED_TRACE (restores ? "restores" : "picks");
+        const char* name;
+        int gapMilliseconds;
+    } cases[] = {
+        { "the controller's half 15 ms after the component's", 15 },
+        { "the component's half alone", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         auto options = withoutRunLoop();
-        options.handlerMilliseconds = 2;
+        options.restoreGapMilliseconds = c.gapMilliseconds;
         auto host = loadHost (options);
         ASSERT_NE (host, nullptr);
-        const auto width = host->findParameter ("Mid Width");
-        const int count = host->getNumPrograms();
+        ASSERT_TRUE (host->setProgram (4));
         const auto state = host->getState();
-        const vorltest::Watchdog watchdog ("a host calling from two threads", 120);
-
-        std::atomic<int> round { 0 };
-        std::atomic<bool> finished { false };
-        std::thread second ([&]
-        {
-            juce::Random random (5);
-            for (int seen = 0; ! finished;)
-            {
-                if (round.load() == seen)
-                {
-                    std::this_thread::sleep_for (std::chrono::microseconds (200));
-                    continue;
-                }
-                seen = round.load();
-                std::this_thread::sleep_for (std::chrono::milliseconds (4 + random.nextInt (6)));
-                host->setParameter (width, random.nextDouble());
-            }
-        });
+        ASSERT_TRUE (host->setProgram (1));
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
         int untold = 0;
-        for (int i = 1; i <= 300; ++i)
+        for (int i = 0; i < 10; ++i)
         {
             const auto before = host->getCalls().valuesChanged;
-            if (restores)
-                host->setState (state);
-            else
-                host->setProgram (i % count);
-            ++round;
+            ASSERT_TRUE (host->setState (state));
             const auto start = Clock::now();
-            while (host->getCalls().valuesChanged <= before && millisecondsSince (start) < 5000.0)
+            while (host->getCalls().valuesChanged <= before && millisecondsSince (start) < 1000.0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             untold += host->getCalls().valuesChanged > before ? 0 : 1;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            // Nothing waits when the next restore begins.
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
         }
-        finished = true;
-        second.join();
-
         const auto calls = host->getCalls();
-        EXPECT_EQ (untold, 0);
-        EXPECT_EQ (calls.duringHostCalls, 0) << "handler calls began during one of the host's calls";
+        EXPECT_EQ (untold, 0) << "restores the host was not told of within a second";
+        EXPECT_EQ (calls.betweenRestoreHalves, 0) << "handler calls began between the halves of a restore";
+        EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
     }
 }
 

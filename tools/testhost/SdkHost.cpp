@@ -484,6 +484,7 @@ struct SdkHost::Impl : public Vst::IHostApplication,
             const std::lock_guard<std::mutex> g (callsLock);
             calls.duringHostCalls += hostCallsRunning.load() > 0 ? 1 : 0;
             calls.afterRelease += released.load() ? 1 : 0;
+            calls.betweenRestoreHalves += betweenRestoreHalves.load() ? 1 : 0;
         }
         if (options.handlerMilliseconds > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (options.handlerMilliseconds));
@@ -681,6 +682,7 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     HostLock lock;
     std::atomic<int> hostCallsRunning { 0 };
     std::atomic<bool> released { false };
+    std::atomic<bool> betweenRestoreHalves { false };
     mutable std::mutex shownLock;
     std::map<Vst::ParamID, double> shown;
     std::map<Vst::ParamID, double> copy; // the host's own copy of the values (Reports::intoSilentCopy)
@@ -988,15 +990,29 @@ juce::MemoryBlock SdkHost::getState()
 bool SdkHost::setState (const juce::MemoryBlock& state)
 {
     MemoryStream stream (const_cast<void*> (state.getData()), (TSize) state.getSize());
+    const auto gap = impl->options.restoreGapMilliseconds;
     const auto done = impl->locked ([&]
     {
         // The controller's answer tells nothing (the SDK's own base answers kNotImplemented).
         if (impl->component->setState (&stream) != kResultOk)
             return false;
+        if (gap != 0)
+            return true;
         stream.seek (0, IBStream::kIBSeekSet, nullptr);
         impl->controller->setComponentState (&stream);
         return true;
     });
+    if (done && gap > 0)
+    {
+        impl->betweenRestoreHalves = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (gap));
+        impl->locked ([&]
+        {
+            impl->betweenRestoreHalves = false;
+            stream.seek (0, IBStream::kIBSeekSet, nullptr);
+            return impl->controller->setComponentState (&stream);
+        });
+    }
     // A DAW reads every value back after a restore.
     if (done)
         impl->locked ([&] { impl->readShownValues(); });

@@ -109,6 +109,10 @@ public:
         bool handlerWaitsForUiThread = false;
         // Every handler call takes this long.
         int handlerMilliseconds = 0;
+        // A restore gives the controller its state this long after the component, without holding
+        // the host's lock in between (a host doing other work between the two); -1: never (a host
+        // that restores the component alone).
+        int restoreGapMilliseconds = 0;
         // Runs inside restartComponent (on the thread that answers it), as a host that removes
         // the plug-in there.
         std::function<void()> duringRestart;
@@ -144,6 +148,9 @@ public:
         // Calls that began while one of the host's calls into the plug-in was running on any
         // thread, and calls that began after release().
         int duringHostCalls = 0, afterRelease = 0;
+        // Calls that began between the component's and the controller's half of a restore made
+        // with Options::restoreGapMilliseconds.
+        int betweenRestoreHalves = 0;
     };
     HandlerCalls getCalls() const;
     void clearCalls();

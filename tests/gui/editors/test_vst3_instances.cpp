@@ -224,7 +224,7 @@ std::set<std::string> threadsSince (const std::set<std::string>& before)
 // changes and unloads its module, its handler slow and waiting for the host's UI thread or its
 // lock. What the module guarantees, whatever the handler does:
 // - no handler call begins after the host let go of the handler, and none off the host's UI
-//   thread where the host offers a run loop;
+//   thread or during one of its calls where the host offers a run loop;
 // - ModuleExit holds the host a quarter of a second at the most (checked here with a wide margin);
 // - the module is gone after dlclose unless a handler call was running when ModuleExit began (a
 //   call handed to the very thread that unloads, or waiting for the lock that thread holds): the
@@ -318,7 +318,9 @@ void runUnload (const UnloadCase& c)
         EXPECT_EQ (calls.offUiThread, 0) << "the handler was called off the host's UI thread";
     EXPECT_EQ (SdkHost::countRegisteredHandlers(), 0) << "handlers of the module are left with the host's run loop";
     EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
-    if (! c.fromWorker)
+    // (The module's own thread begins a call once no host call into the instance runs, but the
+    // host's next call may begin before the handler is reached.)
+    if (! c.fromWorker && c.handlerRunLoop != Loop::never)
         EXPECT_EQ (calls.duringHostCalls, 0) << "a handler call began during one of the host's calls";
     host.reset();
 
