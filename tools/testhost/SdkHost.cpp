@@ -571,13 +571,14 @@ struct SdkHost::Impl : public Vst::IHostApplication,
             }
             // As a DAW's controls follow: every value read again, here; or, with a silent copy,
             // only the values that differ from the copy.
-            if ((flags & Vst::kParamValuesChanged) != 0 && controller != nullptr)
-            {
-                if (options.reports == Options::Reports::intoSilentCopy)
-                    showChangesAgainstCopy();
-                else
-                    readShownValues();
-            }
+            if ((flags & Vst::kParamValuesChanged) != 0)
+                if (const ControllerUse use { *this }; use.granted)
+                {
+                    if (options.reports == Options::Reports::intoSilentCopy)
+                        showChangesAgainstCopy();
+                    else
+                        readShownValues();
+                }
             if (options.duringRestart)
                 options.duringRestart();
             return kResultOk;
@@ -660,6 +661,37 @@ struct SdkHost::Impl : public Vst::IHostApplication,
         view->onSize (&rect);
     }
 
+    // The handler's own use of the controller, which may run on another thread than the host's
+    // UI thread: the host lets go of the controller only once no such use runs, and none begins
+    // afterwards (as a host guards its model).
+    struct ControllerUse
+    {
+        explicit ControllerUse (Impl& xIn) : x (xIn)
+        {
+            const std::lock_guard<std::mutex> g (x.controllerUseLock);
+            granted = x.controller != nullptr && ! x.controllerGoing;
+            x.controllerUsers += granted ? 1 : 0;
+        }
+        ~ControllerUse()
+        {
+            if (! granted)
+                return;
+            const std::lock_guard<std::mutex> g (x.controllerUseLock);
+            --x.controllerUsers;
+            x.controllerFree.notify_all();
+        }
+        Impl& x;
+        bool granted = false;
+    };
+
+    // Waits until the handler no longer uses the controller, and keeps it from doing so again.
+    void stopControllerUse()
+    {
+        std::unique_lock<std::mutex> g (controllerUseLock);
+        controllerGoing = true;
+        controllerFree.wait (g, [this] { return controllerUsers == 0; });
+    }
+
     // Runs a host call holding the host's lock.
     template <typename Call>
     auto locked (Call&& call)
@@ -683,6 +715,10 @@ struct SdkHost::Impl : public Vst::IHostApplication,
     std::atomic<int> hostCallsRunning { 0 };
     std::atomic<bool> released { false };
     std::atomic<bool> betweenRestoreHalves { false };
+    std::mutex controllerUseLock;
+    std::condition_variable controllerFree;
+    int controllerUsers = 0;
+    bool controllerGoing = false;
     mutable std::mutex shownLock;
     std::map<Vst::ParamID, double> shown;
     std::map<Vst::ParamID, double> copy; // the host's own copy of the values (Reports::intoSilentCopy)
@@ -821,6 +857,7 @@ void SdkHost::release()
         x.controllerPoint->release();
     if (x.controller != nullptr)
     {
+        x.stopControllerUse();
         x.controller->setComponentHandler (nullptr);
         x.released = true;
         x.controller->terminate();
