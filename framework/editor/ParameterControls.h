@@ -8,6 +8,7 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "kit/KnobPainter.h"
+#include "kit/ParameterLink.h"
 #include "kit/SharedClock.h"
 #include "kit/VarySlider.h"
 #include "kit/WindowShown.h"
@@ -105,7 +106,7 @@ private:
     juce::Font nameFont;           // the compact knob's name font, kept for its height
     float nameFontHeight = -1.0f;
     int varyIndex = -1;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<vx::SliderLink> attachment;
     vx::ClockedTimer varyPoll { [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
@@ -119,7 +120,7 @@ public:
     ~ParamButton() override;
 
 private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<vx::ButtonLink> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamButton)
 };
@@ -132,7 +133,7 @@ public:
     ~ParamBox() override;
 
 private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+    std::unique_ptr<vx::ComboBoxLink> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamBox)
 };
@@ -152,7 +153,7 @@ public:
 private:
     juce::ComboBox box;
     juce::Label label;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+    std::unique_ptr<vx::ComboBoxLink> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamChoice)
 };
