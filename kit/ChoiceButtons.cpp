@@ -54,7 +54,7 @@ void ChoiceButtons::attach (juce::RangedAudioParameter& parameter, const juce::S
     layout::bindParameter (*this, parameter.getParameterID(), cell);
     attachedParameterID = parameter.getParameterID();
 
-    attachment = std::make_unique<juce::ParameterAttachment> (
+    attachment = std::make_unique<ParameterLink> (
         parameter, [this] (float plainValue) { select (juce::roundToInt (plainValue)); }, nullptr);
     attachment->sendInitialUpdate();
 }
@@ -70,7 +70,7 @@ void ChoiceButtons::bindToggle (int index, juce::RangedAudioParameter& parameter
 
     // The parameter's changes set the button's state without a click notification, so they never
     // reach onChange; the button's clicks write the parameter (see handleClick).
-    auto link = std::make_unique<juce::ParameterAttachment> (
+    auto link = std::make_unique<ParameterLink> (
         parameter, [button] (float value) { button->setToggleState (value >= 0.5f, juce::dontSendNotification); }, nullptr);
     link->sendInitialUpdate();
     toggles.push_back ({ index, parameter.getParameterID(), std::move (link) });

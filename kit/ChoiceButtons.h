@@ -6,9 +6,10 @@
 // parameter (a band's S, M, B row). Every button carries "vxCompactChoice" = true so the
 // look-and-feel draws it as a row segment; the row keeps "vxChoiceValue" = the selected index.
 //
-// Message thread only. Parameter changes from other threads arrive through the attachments,
-// asynchronously on the message thread.
+// Message thread only. Parameter changes from other threads arrive through the links, on the
+// editor's next frame (kit/ParameterLink.h).
 
+#include "kit/ParameterLink.h"
 #include "kit/layout/Layout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,7 +62,7 @@ private:
     {
         int index;
         juce::String parameterID;
-        std::unique_ptr<juce::ParameterAttachment> attachment;
+        std::unique_ptr<vx::ParameterLink> attachment;
     };
 
     bool independentToggles;
@@ -69,7 +70,7 @@ private:
     // The links are declared after the buttons, so they go first and none outlives the button or
     // row it writes to.
     std::vector<std::unique_ptr<juce::TextButton>> buttons;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    std::unique_ptr<vx::ParameterLink> attachment;
     std::vector<ToggleBinding> toggles;
     juce::String attachedParameterID;
 

@@ -3,6 +3,7 @@
 #include "framework/editor/HostKeyboard.h"
 #include "framework/editor/XErrorGuard.h"
 #include "kit/IconButton.h"
+#include "kit/ParameterLink.h"
 #include "kit/Painters.h"
 #include "kit/Theme.h"
 
@@ -361,13 +362,15 @@ struct EditorBase::ResizeSettle : private juce::Timer
 // Looks whether the editor's window shows it, on the window's vertical blanks (JUCE runs them
 // whether the window is shown or not) every lookIntervalMs, and at once when a hidden window
 // paints (X has a window that is shown again repaint itself), and tells the editor's components
-// when that changes.
+// when that changes. On each frame, the controls also take the values that other threads set
+// since the last one (see kit/ParameterLink.h).
 struct EditorBase::ShownWatch
 {
     explicit ShownWatch (EditorBase& e) : editor (e), frames (&e, [this] { frame(); }) {}
 
     void frame()
     {
+        vx::ParameterLink::followAll();
         if (juce::Time::getMillisecondCounter() - lastLook >= lookIntervalMs)
             look();
     }

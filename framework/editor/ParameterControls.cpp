@@ -100,8 +100,7 @@ Knob::Knob (BaseProcessor& processor, const juce::String& parameterId, const juc
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setName (name);
 
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        processor.valueTreeState, parameterId, slider);
+    attachment = std::make_unique<vx::SliderLink> (parameter, slider, processor.valueTreeState.undoManager);
 
     slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()));
 
@@ -298,8 +297,7 @@ ParamButton::ParamButton (BaseProcessor& processor, const juce::String& paramete
     setButtonText (text);
     setClickingTogglesState (true);
     vx::setHelp (*this, text, tessary::getHelpText (helpProductKey, parameterId));
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.valueTreeState, parameterId, *this);
+    attachment = std::make_unique<vx::ButtonLink> (parameter, *this, processor.valueTreeState.undoManager);
 }
 
 ParamButton::~ParamButton()
@@ -322,8 +320,7 @@ ParamBox::ParamBox (BaseProcessor& processor, const juce::String& parameterId, c
     setJustificationType (juce::Justification::centred);
     vx::setHelp (*this, nameFor (parameter, labelText), tessary::getHelpText (helpProductKey, parameterId));
 
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processor.valueTreeState, parameterId, *this);
+    attachment = std::make_unique<vx::ComboBoxLink> (parameter, *this, processor.valueTreeState.undoManager);
 }
 
 ParamBox::~ParamBox()
@@ -340,8 +337,7 @@ ParamChoice::ParamChoice (BaseProcessor& processor, const juce::String& paramete
     for (int i = 0; i < choices.size(); ++i)
         box.addItem (choices[i], i + 1);
 
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processor.valueTreeState, parameterId, box);
+    attachment = std::make_unique<vx::ComboBoxLink> (parameter, box, processor.valueTreeState.undoManager);
 
     label.setText (nameFor (parameter, labelText), juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);

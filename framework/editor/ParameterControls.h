@@ -10,6 +10,7 @@
 #include "framework/editor/MenuPresses.h"
 #include "framework/processor/BaseProcessor.h"
 #include "kit/KnobPainter.h"
+#include "kit/ParameterLink.h"
 #include "kit/SharedClock.h"
 #include "kit/VarySlider.h"
 #include "kit/WindowShown.h"
@@ -107,7 +108,7 @@ private:
     juce::Font nameFont;           // the compact knob's name font, kept for its height
     float nameFontHeight = -1.0f;
     int varyIndex = -1;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<vx::SliderLink> attachment;
     vx::ClockedTimer varyPoll { [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
@@ -121,7 +122,7 @@ public:
     ~ParamButton() override;
 
 private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<vx::ButtonLink> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamButton)
 };
@@ -134,7 +135,7 @@ public:
     ~ParamBox() override;
 
 private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+    std::unique_ptr<vx::ComboBoxLink> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamBox)
 };
@@ -154,7 +155,7 @@ public:
 private:
     MenuComboBox box;
     juce::Label label;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+    std::unique_ptr<vx::ComboBoxLink> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamChoice)
 };

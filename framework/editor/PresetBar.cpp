@@ -151,7 +151,7 @@ PresetBar::PresetBar (BaseProcessor& p) : processor (p)
     vx::setHelp (save, "Save preset", "Save the current sound as a user preset");
 
     processor.addChangeListener (this);
-    changeListenerCallback (&processor);
+    showPresetName();
 }
 
 PresetBar::~PresetBar()
@@ -173,7 +173,16 @@ void PresetBar::setLayoutMode (bool shouldUseLayout)
 
 void PresetBar::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    nameButton.setButtonText (processor.getPresetName());
+    nameUpdate.request();
+}
+
+void PresetBar::showPresetName()
+{
+    // The processor tells of every change; only a new name moves or draws anything here.
+    const auto name = processor.getPresetName();
+    if (name == nameButton.getButtonText())
+        return;
+    nameButton.setButtonText (name);
     if (layoutMode)
         resized();
     nameButton.repaint();

@@ -3,7 +3,8 @@
 // The header strip for presets: the current preset's name (a click opens the preset menu),
 // previous and next buttons that step through the factory programs and the user presets, and a
 // save button that opens the save dialog. Follows the processor's change messages to show the
-// current name. Message thread only.
+// current name, at most once per clock beat (a host changing programs back to back sends one for
+// each). Message thread only.
 //
 // Saving: the typed name and category become file and folder names that cannot leave the user
 // preset folder (see makeLegalName). A save that cannot be written leaves no file behind, keeps
@@ -11,6 +12,8 @@
 
 #include "framework/processor/BaseProcessor.h"
 #include "kit/IconButton.h"
+#include "kit/PacedUpdate.h"
+#include "kit/SharedClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -128,6 +131,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
+    void showPresetName();
     void openPresetFolder();
     void showFailure (const juce::String& message);
     static void focusWhenShown (juce::Component* window, juce::Component* field);
@@ -142,6 +146,7 @@ private:
     juce::Component::SafePointer<juce::AlertWindow> saveDialog;
     juce::Component::SafePointer<juce::AlertWindow> failureAlert;
     PresetEntry lastLoaded; // what this bar loaded or saved last (empty name: nothing yet)
+    vx::PacedUpdate nameUpdate { vx::ClockedTimer::beatMs, [this] { showPresetName(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

@@ -67,7 +67,7 @@ RandomBar::~RandomBar()
     processor.removeChangeListener (this);
 }
 
-void RandomBar::changeListenerCallback (juce::ChangeBroadcaster*) { updateControls(); }
+void RandomBar::changeListenerCallback (juce::ChangeBroadcaster*) { changeUpdate.request(); }
 void RandomBar::timerCallback() { updateControls(); }
 
 void RandomBar::windowShownChanged (bool shown)
@@ -75,6 +75,7 @@ void RandomBar::windowShownChanged (bool shown)
     if (! shown)
     {
         stopTimer();
+        changeUpdate.cancel();
         return;
     }
     if (! isTimerRunning())

@@ -3,12 +3,15 @@
 // The header strip for the undo history and the random functions: undo, redo, "Random" (every
 // parameter outside the exclusion set moved around its value by the Random amount, one undo
 // step), the Random amount (no undo step) and the Vary rate (one undo step). Kept up to date by a
-// 250 ms timer (stopped while the window is hidden) and the processor's change messages.
-// Message thread only.
+// 250 ms timer (stopped while the window is hidden) and the processor's change messages, at most
+// once per clock beat (a host changing programs back to back sends one for each). Message thread
+// only.
 
 #include "framework/editor/MenuPresses.h"
 #include "framework/processor/BaseProcessor.h"
 #include "kit/IconButton.h"
+#include "kit/PacedUpdate.h"
+#include "kit/SharedClock.h"
 #include "kit/WindowShown.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -61,6 +64,7 @@ private:
     MenuComboBox rateBox;
     bool layoutMode = false;
     bool amountDragging = false; // between the amount slider's drag start and end
+    vx::PacedUpdate changeUpdate { vx::ClockedTimer::beatMs, [this] { updateControls(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomBar)
 };

@@ -262,6 +262,10 @@ private:
     // The state beside the parameters as the host last had it (stateBesideParameters), invalid
     // until first taken. Message thread.
     juce::ValueTree heardState;
+    // Set while a message is on its way that takes the state as the host's after a program it
+    // picked, or after a restore, on another thread: the host's calls meanwhile post none of their
+    // own (a host calling back to back would keep the message thread's queue from running empty).
+    std::atomic<bool> heardStatePosted { false }, restorePosted { false };
 
     void resetVaryClock (double hostRate) noexcept;
     void runVaryStep (int numSamples) noexcept;

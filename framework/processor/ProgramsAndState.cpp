@@ -351,11 +351,16 @@ void BaseProcessor::takeStateAsHeard()
         return;
     }
 
+    if (heardStatePosted.exchange (true))
+        return;
     juce::WeakReference<BaseProcessor> weakThis (this);
     juce::MessageManager::callAsync ([weakThis]
     {
         if (auto* processor = weakThis.get())
+        {
+            processor->heardStatePosted.store (false);
             processor->heardState = processor->stateBesideParameters();
+        }
     });
 }
 
@@ -509,11 +514,14 @@ void BaseProcessor::restoreState (const void* data, int sizeInBytes)
     if (const auto restored = hostStateRestored.load())
         restored (*this);
 
+    if (restorePosted.exchange (true))
+        return;
     juce::WeakReference<BaseProcessor> weakThis (this);
     juce::MessageManager::callAsync ([weakThis]
     {
         if (auto* processor = weakThis.get())
         {
+            processor->restorePosted.store (false);
             processor->undoHistory.clear();
             processor->undoIndex = -1;
             processor->pushUndoSnapshot();

@@ -9,6 +9,7 @@
 
 #include "kit/AnimatedComponent.h"
 #include "kit/KnobPainter.h"
+#include "kit/ParameterLink.h"
 #include "kit/layout/Layout.h"
 #include "product/processor/HalvaneProcessor.h"
 
@@ -109,8 +110,8 @@ private:
     juce::RangedAudioParameter& base;
     juce::RangedAudioParameter& depth;
     juce::RangedAudioParameter& shape;
-    juce::ParameterAttachment baseAttachment;
-    juce::ParameterAttachment depthAttachment;
+    vx::ParameterLink baseAttachment;
+    vx::ParameterLink depthAttachment;
 
     float dragStart = 0.0f;
     int hoverZone = zoneOutside;

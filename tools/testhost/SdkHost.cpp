@@ -221,6 +221,7 @@ public:
                         {
                             insideCallback = true;
                             restartsInCallback = dirtiesInCallback = 0;
+                            const Timed timed (longestCallback);
                             entry.first->onFDIsSet (ready.fd); // still registered
                             insideCallback = false;
                         }
@@ -231,6 +232,7 @@ public:
                 {
                     timers[i].due = after + (juce::uint32) timers[i].interval;
                     auto* handler = timers[i].handler;
+                    const Timed timed (longestCallback);
                     handler->onTimer(); // may unregister timers
                 }
         } while (juce::Time::getMillisecondCounter() < end);
@@ -254,6 +256,7 @@ public:
         mostInOneCallback = std::max (mostInOneCallback.load(), count);
     }
     int takeMost() { return mostInOneCallback.exchange (0); }
+    double takeLongest() { return longestCallback.exchange (0.0); }
 
 private:
     RunLoop()
@@ -281,6 +284,20 @@ private:
     static inline thread_local bool insideCallback = false;
     static inline thread_local int restartsInCallback = 0, dirtiesInCallback = 0;
     std::atomic<int> mostInOneCallback { 0 };
+    // The longest callback (milliseconds) since takeLongest, as its scope measures it.
+    std::atomic<double> longestCallback { 0.0 };
+    struct Timed
+    {
+        explicit Timed (std::atomic<double>& l) : longest (l) {}
+        ~Timed()
+        {
+            const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+            if (took > longest.load())
+                longest.store (took);
+        }
+        std::atomic<double>& longest;
+        const double start = juce::Time::getMillisecondCounterHiRes();
+    };
     std::mutex tasksLock;
     std::deque<std::function<void()>> tasks;
 
@@ -1347,6 +1364,11 @@ void SdkHost::handBackReports()
 int SdkHost::takeMostCallsInOneCallback()
 {
     return RunLoop::get().takeMost();
+}
+
+double SdkHost::takeLongestCallback()
+{
+    return RunLoop::get().takeLongest();
 }
 
 int SdkHost::countRegisteredHandlers()

@@ -229,6 +229,9 @@ public:
     // The most handler calls of one kind that one callback of the host's run loop made since the
     // last call (a callback that makes one per request made meanwhile keeps the host's UI thread).
     static int takeMostCallsInOneCallback();
+    // The longest single callback of the host's run loop (one onFDIsSet or onTimer), in
+    // milliseconds, since the last call.
+    static double takeLongestCallback();
     // The calls of component handlers (any instance's) that run now, on any thread.
     static int countHandlerCallsRunning();
     // The event handlers and timers registered with the host's run loop now.
