@@ -359,6 +359,8 @@ private:
                 if (! notifier->deliverFromOwnThread (stopping))
                     later.push_back (std::move (notifier));
             batch.clear();
+            if (stopping)
+                later.clear(); // dropped, as at the exit
 
             l.lock();
             if (later.empty() || stopping)
