@@ -43,6 +43,15 @@ double millisecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
+// Whether a thread of this process has the name.
+bool hasThreadNamed (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // The host's UI thread keeps calling after each program it picks, 1 to 3 ms apart, into the
@@ -114,6 +123,7 @@ TEST (Vst3OwnThread, AHostThatKeepsCallingHearsOfEveryPickSoon)
             slowest = juce::jmax (slowest, millisecondsSince (start));
         }
         EXPECT_EQ (untold, 0) << "picks the host was not told of within 5 s";
+        EXPECT_TRUE (hasThreadNamed ("Vorl requests")) << "the module's thread goes by another name";
         EXPECT_LT (slowest, 1000.0) << "the slowest pick was told after " << slowest << " ms";
         const auto calls = picked.getCalls();
         EXPECT_EQ (calls.reenteredRestarts + calls.reenteredEdits, 0);
