@@ -22,7 +22,6 @@ public:
     void request();
     // Drops a deferred run.
     void cancel();
-    bool isDeferred() const noexcept { return isTimerRunning(); }
 
 private:
     void timerCallback() override;
